@@ -1,0 +1,45 @@
+// ".vptc" patch files come from the Patch Pool, from dropped files and from downloads.
+#include "FuzzTarget.h"
+#include "protocol/DevicePatch.h"
+#include "protocol/PatchBlock.h"
+
+#include <unistd.h>
+
+namespace
+{
+// A folder of this process's own, removed at exit.
+struct ScratchFolder
+{
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("strumwell-fuzz-patch-file-" + juce::String ((int) getpid()));
+};
+
+const juce::File& scratchFolder()
+{
+    static const ScratchFolder scratch;
+    return scratch.folder;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto& folder = scratchFolder();
+    const auto file = folder.getChildFile ("input.vptc");
+    // replaceWithData deletes the file for no data: an empty file is made apart.
+    const bool written = size > 0 ? file.replaceWithData (data, size) : (file.deleteFile() && file.create().wasOk());
+    fuzzCheck (written, "scratch file written");
+
+    DevicePatch patch;
+    const bool loaded = loadPatchFile (file, patch);
+    fuzzCheck (! loaded || size > 0, "an empty file is no patch");
+    fuzzCheck (loaded == parsePatch (juce::MemoryBlock (data, size), patch), "the file reads as its bytes do");
+
+    // Neither a folder nor a missing file is a patch.
+    DevicePatch other;
+    fuzzCheck (! loadPatchFile (folder, other), "a folder is no patch");
+    fuzzCheck (! loadPatchFile (folder.getChildFile ("missing.vptc"), other), "a missing file is no patch");
+    return 0;
+}
