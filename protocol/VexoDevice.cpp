@@ -59,6 +59,8 @@ void VexoDevice::resumeAutoConnect()
 
 void VexoDevice::connect (std::function<void (bool)>)
 {
+    if (stopping)
+        return; // shutting down: a late connect must not reopen the ports
     disconnectedByRequest = false;
     if (isConnected())
     {
