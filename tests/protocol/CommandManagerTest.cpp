@@ -95,8 +95,8 @@ struct CommandManagerTest : ::testing::Test
         CommandRequest r;
         r.id = blockerId;
         r.timeoutMs = 3000;
-        auto outcome = manager->enqueue (r);
         const auto before = delegate.snapshot().size();
+        auto outcome = manager->enqueue (r);
         EXPECT_TRUE (delegate.waitFor (before + 1));
         return outcome;
     }
