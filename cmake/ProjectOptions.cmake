@@ -9,6 +9,15 @@ if(STRUMWELL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(STRUMWELL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "STRUMWELL_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Collects the .cpp files of the given folders (relative to the source root).
 function(strumwell_sources out)
     set(files)

@@ -1,0 +1,83 @@
+#include "platform/ResourcesFolder.h"
+#include "protocol/AppUtils.h"
+#include "protocol/DebugLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+TEST (AppUtils, VersionToNumber)
+{
+    constexpr auto saturated = std::numeric_limits<uint64_t>::max();
+    const struct
+    {
+        const char* text;
+        uint64_t number;
+    } cases[] = {
+        { "1.2.3", 10203 },
+        { "1.2.3.4", 1020304 },
+        { "2.0", 200 },
+        { "7", 7 },
+        { "10.1", 1001 },
+        { "1.100", 200 },
+        { "", 0 },
+        { "abc", 0 },
+        { "1.2b", 100 },
+        // A negative part counts as 0, it never wraps round.
+        { "-5", 0 },
+        { "1.-2.3", 10003 },
+        // Too big for 64 bits: saturates.
+        { "99999999999999999999999", saturated },
+        { "1.0.0.0.0.0.0.0.0.0.0", saturated },
+        { "18446744073709551615.1", saturated },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (versionToNumber (c.text), c.number) << c.text;
+}
+
+TEST (AppUtils, FileNameFromPath)
+{
+    EXPECT_EQ (fileNameFromPath ("a/b.txt"), "b.txt");
+    EXPECT_EQ (fileNameFromPath ("a\\b.txt"), "b.txt");
+    EXPECT_EQ (fileNameFromPath ("b.txt"), "b.txt");
+    EXPECT_EQ (fileNameFromPath ("x\\y/b.txt"), "b.txt");
+    EXPECT_EQ (fileNameFromPath ("a/"), "");
+    EXPECT_EQ (fileNameFromPath (""), "");
+}
+
+TEST (AppUtils, JoinPath)
+{
+    EXPECT_EQ (AppUtils::JoinPath ("/x/", "a", "b", nullptr), "/x/a/b");
+    EXPECT_EQ (AppUtils::JoinPath ("/x", "a", nullptr), "/x/a");
+    EXPECT_EQ (AppUtils::JoinPath ("/x", "a"), "/x/a");
+    EXPECT_EQ (AppUtils::JoinPath ("C:\\x\\", "a", nullptr), "C:\\x\\a");
+    EXPECT_EQ (AppUtils::JoinPath ("", "a", nullptr), "/a");
+    EXPECT_EQ (AppUtils::JoinPath ("/x", "a", nullptr, "ignored"), "/x/a");
+    EXPECT_EQ (AppUtils::JoinPath ("/x", std::string ("a"), "b"), "/x/a/b");
+}
+
+TEST (AppUtils, InstalledFilesFollowTheResourcesFolder)
+{
+    setenv (platform::resourcesFolderVariable, "/res", 1);
+    EXPECT_EQ (AppUtils::GetSetting ("InstallPath"), "/res");
+    EXPECT_EQ (AppUtils::GetSetting ("language"), "");
+    EXPECT_EQ (AppUtils::GetLocalisationFile(), "/res/Localization/strings.trans");
+    EXPECT_EQ (AppUtils::GetReferenceGuidePath ("en"), "/res/documentation/en/Vexo Strumwell Reference Guidel_e.pdf");
+    for (const char* language : { "ja", "", "EN", "en " })
+        EXPECT_EQ (AppUtils::GetReferenceGuidePath (language),
+                   "/res/documentation/jp/Vexo Strumwell Reference Guidel_j.pdf")
+            << language;
+    unsetenv (platform::resourcesFolderVariable);
+}
+
+TEST (AppUtils, GetLanguageIsAlwaysEnglishAndSaysSo)
+{
+    std::string logged;
+    setDebugLogSink ([&] (const std::string& text) { logged += text; });
+    EXPECT_EQ (AppUtils::GetLanguage(), "en");
+    setDebugLogSink ({});
+#if ! defined(NDEBUG)
+    EXPECT_EQ (logged, "WARNING: AppUtils::GetLanguage() not implemented - defaulting to 'en'!\n");
+#endif
+}
