@@ -2,6 +2,9 @@
 
 #include "online/ServerConstants.h"
 #include "online/Utf8Text.h"
+#include "protocol/AppUtils.h"
+#include "protocol/ApplicationProperties.h"
+#include "protocol/Constants.h"
 #include "protocol/DebugLog.h"
 
 #include <chrono>
@@ -42,13 +45,10 @@ void ServerConnection::setMidiPortNamesHook (std::function<void (std::vector<std
 
 std::string ServerConnection::GetDataFolder (int type)
 {
-    const auto root = juce::File::getSpecialLocation (type == (int) Cache::ContentType::PatchBackup
-                                                          ? juce::File::userDocumentsDirectory
-                                                          : juce::File::userApplicationDataDirectory);
-    const char* sub = type == (int) Cache::ContentType::PatchBackup ? "VEXO Strumwell/TRX-5PatchBackup"
-                      : type == (int) Cache::ContentType::SW3Data   ? "SW3"
-                                                                    : "SW";
-    return root.getFullPathName().toStdString() + "/" + sub + "/";
+    if (type == (int) Cache::ContentType::PatchBackup)
+        return AppUtils::GetDocumentsFolder().getFullPathName().toStdString() + "/TRX-5PatchBackup/";
+    const auto root = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return root.getFullPathName().toStdString() + (type == (int) Cache::ContentType::SW3Data ? "/SW3/" : "/SW/");
 }
 
 //==============================================================================
@@ -77,7 +77,13 @@ bool ServerConnection::IsEnglish()
 
 std::string ServerConnection::newsListName() const
 {
-    return newsListNameEnglish;
+    // Before start-up has configured the settings there is no setting: read as "en".
+    auto& properties = getApplicationProperties();
+    if (properties.getStorageParameters().applicationName.isEmpty())
+        return newsListNameEnglish;
+    auto* settings = properties.getUserSettings();
+    const auto language = settings != nullptr ? settings->getValue (SettingsKeys::language, "en") : juce::String ("en");
+    return language == "en" ? newsListNameEnglish : newsListNameJapanese;
 }
 
 //==============================================================================
@@ -352,7 +358,7 @@ void ServerConnection::cacheText (const std::string& base, const std::string& fi
 
 void ServerConnection::downloadFile (const std::string& address, bool skipIfCached)
 {
-    const auto name = address.substr (address.find_last_of ("/\\") == std::string::npos ? 0 : address.find_last_of ("/\\") + 1);
+    const auto name = fileNameFromPath (address);
     if (skipIfCached && Cache::Exists (name, Cache::ContentType::AppData))
         return;
     auto data = fetchBody (address);

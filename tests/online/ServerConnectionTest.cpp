@@ -1,6 +1,8 @@
 #include "online/Cache.h"
 #include "online/ServerConnection.h"
 #include "online/ServerConstants.h"
+#include "protocol/ApplicationProperties.h"
+#include "protocol/Constants.h"
 #include "protocol/DebugLog.h"
 #include "support/FixtureServer.h"
 #include "support/RecordingListener.h"
@@ -335,4 +337,33 @@ TEST_F (ServerConnectionTest, UnreachableServerFailsTheTestQuickly)
     c.Start();
     EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (1000));
     c.Stop();
+}
+
+TEST_F (ServerConnectionTest, TheLanguageSettingChoosesTheNewsEdition)
+{
+    configureApplicationProperties ("StrumwellNewsTest");
+    auto* settings = getApplicationProperties().getUserSettings();
+    const struct
+    {
+        const char* language; // null: no setting
+        std::string expected;
+    } cases[] = { { "en", newsListNameEnglish }, { nullptr, newsListNameEnglish }, { "ja", newsListNameJapanese },
+                  { "EN", newsListNameJapanese }, { "de", newsListNameJapanese } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.language == nullptr ? "(none)" : c.language);
+        if (c.language == nullptr)
+            settings->removeValue (SettingsKeys::language);
+        else
+            settings->setValue (SettingsKeys::language, c.language);
+        server.clearRequestLog();
+        listener.clear();
+        auto& fetching = connect();
+        fetching.Start();
+        ASSERT_TRUE (listener.waitFor ("status:Online"));
+        fetching.Stop();
+        EXPECT_EQ (server.requestCount (listPath + c.expected), 1);
+        EXPECT_EQ (server.requestCount (listPath + (c.expected == newsListNameEnglish ? newsListNameJapanese : newsListNameEnglish)), 0);
+    }
+    closeApplicationProperties();
 }
