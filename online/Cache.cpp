@@ -1,0 +1,141 @@
+#include "online/Cache.h"
+
+#include "online/ServerConnection.h"
+#include "online/ServerConstants.h"
+#include "online/Utf8Text.h"
+#include "protocol/DebugLog.h"
+
+#include <atomic>
+#include <filesystem>
+#include <unistd.h>
+
+namespace
+{
+juce::File folderFor (Cache::ContentType type)
+{
+    return juce::File (juce::String::fromUTF8 ((ServerConnection::GetDataFolder ((int) type) + cacheFolderName).c_str()));
+}
+
+// Distinct per process and per call, so concurrent writers of one name never share a temporary file.
+juce::File temporarySibling (const juce::File& target)
+{
+    static std::atomic<unsigned> counter { 0 };
+    const auto suffix = juce::String (".tmp") + juce::String ((int) getpid()) + "-" + juce::String (counter++);
+    return target.getSiblingFile ("." + target.getFileName() + suffix);
+}
+} // namespace
+
+bool Cache::isSafeName (const std::string& name)
+{
+    if (name.empty() || name.front() == '/' || name.find ('\\') != std::string::npos
+        || name.find ('\0') != std::string::npos)
+        return false;
+
+    size_t start = 0;
+    for (;;)
+    {
+        const auto end = name.find ('/', start);
+        const auto part = name.substr (start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+juce::File Cache::GetFile (std::string name, ContentType type)
+{
+    if (! isSafeName (name))
+        return {};
+    return folderFor (type).getChildFile (juce::String::fromUTF8 (name.c_str()));
+}
+
+bool Cache::write (std::string name, ContentType type, const std::function<bool (juce::FileOutputStream*)>& writer)
+{
+    const auto target = GetFile (name, type);
+    if (target == juce::File())
+    {
+        debugLog ("Cache: refused the name \"%s\"\n", name.c_str());
+        return false;
+    }
+    if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
+        return false;
+
+    const auto temporary = temporarySibling (target);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary, 32768);
+        if (out.openedOk())
+        {
+            written = writer (&out);
+            out.flush();
+            written = written && out.getStatus().wasOk() && temporary.getSize() == out.getPosition();
+        }
+    }
+
+    std::error_code error;
+    if (written)
+        std::filesystem::rename (temporary.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+    if (! written || error)
+    {
+        temporary.deleteFile();
+        debugLog ("Cache: could not write \"%s\"\n", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Cache::Save (std::string name, juce::String& text, ContentType type)
+{
+    return write (std::move (name), type, [&text] (juce::FileOutputStream* out) { return out->writeString (text); });
+}
+
+bool Cache::Save (std::string name, juce::MemoryBlock& data, ContentType type)
+{
+    if (data.isEmpty())
+        return true;
+    return write (std::move (name), type, [&data] (juce::FileOutputStream* out) {
+        return out->write (data.getData(), data.getSize());
+    });
+}
+
+juce::String Cache::Load (std::string name, ContentType type)
+{
+    const auto file = GetFile (std::move (name), type);
+    if (! file.existsAsFile())
+        return {};
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    // The text ends at the zero byte that Save wrote.
+    return decodeUtf8Text (bytes.getData(), bytes.getSize());
+}
+
+bool Cache::Load (std::string name, juce::MemoryBlock& data, ContentType type)
+{
+    const auto file = GetFile (std::move (name), type);
+    if (! file.existsAsFile())
+        return false;
+    return file.loadFileAsData (data);
+}
+
+bool Cache::Exists (std::string name, ContentType type)
+{
+    return GetFile (std::move (name), type).existsAsFile();
+}
+
+std::vector<juce::File> Cache::List (std::string prefix)
+{
+    std::vector<juce::File> found;
+    const auto folder = folderFor (ContentType::AppData);
+    if (! folder.isDirectory())
+        return found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto fileName = entry.getFile().getFileName().toStdString();
+        if (fileName.compare (0, prefix.size(), prefix) == 0)
+            found.push_back (entry.getFile());
+    }
+    return found;
+}

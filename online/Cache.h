@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Files by name under the "cache/" sub-folder of three local roots, so that the program can
+// work from the last server data when the server cannot be reached. No state of its own.
+//
+// Writes go to a temporary file in the same folder that is renamed over the old one: a write
+// that fails reports false and leaves the old file as it was. Names may hold "/" sub-folders;
+// an empty name, an absolute one, or one with an empty, "." or ".." part or a backslash never
+// leaves its folder: it is refused (GetFile gives an empty juce::File).
+class Cache
+{
+public:
+    enum class ContentType : int
+    {
+        AppData = 0,
+        PatchBackup = 1,
+        SW3Data = 2
+    };
+
+    // Returns false when nothing was written. The text file holds UTF-8 and one zero byte.
+    static bool Save (std::string name, juce::String& text, ContentType type);
+    // An empty block writes nothing (the existing file stays) and returns true.
+    static bool Save (std::string name, juce::MemoryBlock& data, ContentType type);
+    // The common writer; the callback returns false when one of its writes failed.
+    static bool write (std::string name, ContentType type, const std::function<bool (juce::FileOutputStream*)>& writer);
+
+    // The whole file as text, up to its zero byte; empty when there is no such file.
+    static juce::String Load (std::string name, ContentType type);
+    // Appends the file's bytes to data; false when there is no such file or it could not be read whole.
+    static bool Load (std::string name, juce::MemoryBlock& data, ContentType type);
+
+    static bool Exists (std::string name, ContentType type);
+    static juce::File GetFile (std::string name, ContentType type);
+
+    // Files of the AppData cache folder (not its sub-folders) whose names begin with prefix.
+    static std::vector<juce::File> List (std::string prefix);
+
+    static bool isSafeName (const std::string& name);
+};

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "online/AppVersion.h"
+#include "online/Cache.h"
+#include "online/ConnectionListener.h"
+#include "online/ModelVersion.h"
+#include "online/ServerAddresses.h"
+#include "online/ServerStatus.h"
+#include "online/TaskThreads.h"
+#include "protocol/ErrorReporter.h"
+#include "protocol/ThreadSafeBroadcaster.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The client of the maker's server: tests reachability, re-tests on a worker thread, fetches
+// the server lists whenever the server is or becomes reachable and falls back to their cached
+// copies otherwise. Listeners are told the status and each list that arrives, on the threads of
+// this object. The process uses getInstance(); tests may build their own.
+class ServerConnection : public ErrorReporter, public ThreadSafeBroadcaster<ConnectionListener*>
+{
+public:
+    struct Options
+    {
+        ServerAddresses addresses = ServerAddresses::fromSettings();
+        int workerIntervalMs = 10000;
+        int reachabilityTimeoutMs = 7000;
+        int transferTimeoutMs = 0; // 0: the network layer's default
+    };
+
+    static ServerConnection& getInstance();
+
+    ServerConnection();
+    explicit ServerConnection (Options options);
+    ~ServerConnection() override;
+
+    // Registers the listener and tells it the current status at once (outside the list's lock).
+    bool addListener (ConnectionListener* listener) override;
+
+    // Tests reachability on this thread (blocking), then starts the worker; reads the cache
+    // when the server could not be reached.
+    void Start();
+    // Ends the worker and every fetch and cache read; returns when none of them runs any more.
+    void Stop();
+
+    ServerStatus getStatus() const { return status.load(); }
+
+    // Whether the listeners' language is exactly "en" (true with no listener). Also keeps the
+    // process-wide flag current that the patch and module readers use.
+    bool IsEnglish();
+
+    // The local folder of a Cache::ContentType, with a trailing "/". Nothing is created.
+    static std::string GetDataFolder (int type);
+
+    const ServerAddresses& getAddresses() const { return options.addresses; }
+
+    // The controller installs where the server's MIDI port names go.
+    void setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook);
+
+    // The list parsers. Each throws the int 4 for an empty text; each returns whether the text
+    // had the expected form (a text without it is never cached).
+    bool processAppVersion (juce::String text, bool notify);
+    bool processModelVersion (juce::String text, bool notify, bool clearFirst);
+    bool processMidiPortNames (juce::String text);
+    bool processServerInfo (juce::String text, bool notify);
+    bool processNewsInfo (juce::String text, bool notify);
+
+    AppVersion GetAppVersion() const;
+    ModelVersion GetModelVersion (int modelId) const;
+
+protected:
+    // Transfer helpers. Missing or unusable data (no connection, a status other than 2xx, an
+    // incomplete or empty body) throws the int 4.
+    juce::String downloadText (const std::string& base, const std::string& fileName);
+    void downloadFile (const std::string& address, bool skipIfCached);
+    // Stores a list text in the cache under its name, unless the base is a local folder.
+    void cacheText (const std::string& base, const std::string& fileName, juce::String& text);
+
+private:
+    struct Reply
+    {
+        bool connected = false;
+        int statusCode = 0;
+        bool complete = false;
+        juce::MemoryBlock body;
+    };
+
+    struct Cancelled
+    {
+    };
+
+    void setStatus (ServerStatus newStatus);
+    bool isServerReachable();
+    void monitorConnection (bool reachableAtStart);
+    void startOnlineFetch();
+    void fetchOnline();
+    void startCacheReader();
+    void readCache();
+    void fetchStep (const std::string& fileName, const std::function<bool (juce::String)>& parser);
+    std::string newsListName() const;
+    Reply httpGet (const std::string& address, int timeoutMs, bool readBody);
+    juce::MemoryBlock fetchBody (const std::string& address);
+    void cancelRequests();
+    void throwIfStopping() const;
+
+    Options options;
+
+    std::atomic<ServerStatus> status { ServerStatus::Unknown };
+    std::vector<AppVersion> appVersions;
+    std::vector<ModelVersion> modelVersions;
+    std::string vdlUrl;
+    mutable std::mutex listsMutex; // guards the lists above
+
+    std::mutex sequenceMutex; // a fetch and a cache read run one after the other
+
+    std::mutex workerMutex;
+    std::condition_variable workerWakeup;
+    std::atomic<bool> stopRequested { false };
+    std::thread workerThread;
+
+    std::atomic<bool> shuttingDown { false };
+    std::mutex requestLock;
+    std::vector<juce::WebInputStream*> activeRequests;
+
+    std::mutex hookLock;
+    std::function<void (std::vector<std::string>)> midiPortNamesHook;
+
+    std::mutex languageQueryLock;
+    std::atomic<bool> english { true };
+
+    TaskThreads tasks; // fetches and cache reads; last, so it is joined before the rest goes
+};

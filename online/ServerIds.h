@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+// Hexadecimal ids of the server lists ("6E001000", "0x6e001000", leading white space allowed;
+// the first non-hex character ends the number). False when the text does not start with a
+// hex digit or the number does not fit 64 bits; the result keeps the low 32 bits.
+bool parseModelId (const juce::String& text, uint32_t& id);
+// The same for effect ids, which are read as signed numbers.
+bool parseEffectId (const juce::String& text, uint32_t& id);
