@@ -1,6 +1,7 @@
 #include "protocol/Command.h"
 
 #include "protocol/DebugLog.h"
+#include "protocol/SpinWait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -204,6 +205,12 @@ void Command::fail()
     fulfilCompletion();
 }
 
+bool Command::hasCompleted() const
+{
+    std::lock_guard<std::mutex> guard (completionLock);
+    return completionFulfilled && getStatus() == CommandState::Completed;
+}
+
 std::shared_future<void> Command::getCompletionFuture() const
 {
     std::lock_guard<std::mutex> guard (completionLock);
@@ -218,6 +225,8 @@ CommandState Command::wait (uint32_t ms)
         if (! future.valid())
             throw std::future_error (std::future_errc::no_state);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        spinFor (std::min<std::chrono::microseconds> (spinBudget, std::chrono::milliseconds (ms)),
+                 [&future] { return future.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
         if (future.wait_until (deadline) != std::future_status::ready)
             status = (int) CommandState::Timeout;
     }

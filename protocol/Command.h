@@ -50,6 +50,8 @@ public:
     std::string getStatusText() const;
     static std::string getStatusText (int state);
     CommandState getStatus() const { return (CommandState) status.load(); }
+    // The current run has completed with its replies (not failed, not timed out).
+    bool hasCompleted() const;
 
     int32_t fallbackReplyIndex = -1;
     uint32_t requestIndex = 0;

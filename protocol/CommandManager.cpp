@@ -1,6 +1,7 @@
 #include "protocol/CommandManager.h"
 
 #include "protocol/DebugLog.h"
+#include "protocol/SpinWait.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -127,6 +128,7 @@ Command& CommandManager::enqueueAndWait (const CommandRequest& request)
 
     auto state = CommandState::Timeout;
     const auto future = outcome->getFuture();
+    spinFor (spinBudget, [&future] { return future.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
     if (future.wait_for (std::chrono::milliseconds (request.timeoutMs)) == std::future_status::ready)
         state = future.get();
 
@@ -153,6 +155,7 @@ void CommandManager::abortCurrentCommand()
 
 bool CommandManager::waitForWork (uint32_t ms)
 {
+    spinFor (spinBudget, [this] { return workFlag.load() || stopFlag.load(); });
     std::unique_lock<std::mutex> guard (workLock);
     const bool signalled = workCondition.wait_for (guard, std::chrono::milliseconds (ms), [this] { return workFlag.load(); });
     workFlag = false;
@@ -195,6 +198,12 @@ void CommandManager::run()
         try
         {
             send (*command, request);
+            {
+                // Everything is sent: from now on the reply may release the caller itself.
+                std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+                if (currentCommand == command)
+                    currentOutcome = request.outcome;
+            }
             state = command->wait (request.timeoutMs);
         }
         catch (...)
@@ -208,6 +217,7 @@ void CommandManager::run()
             // Cleared before the caller is released: a late reply cannot touch what it reads.
             std::lock_guard<std::recursive_mutex> guard (dispatchLock);
             currentCommand = nullptr;
+            currentOutcome.reset();
         }
         request.outcome->fulfil (state);
     }
@@ -314,7 +324,10 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
         try
         {
             if (offerTo (*inFlight, message))
+            {
+                releaseIfCompleted (*inFlight);
                 return;
+            }
         }
         catch (...)
         {
@@ -337,6 +350,17 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
         }
     }
     logUnmatched (message, inFlight != nullptr ? inFlight->name : std::string());
+}
+
+void CommandManager::releaseIfCompleted (Command& inFlight)
+{
+    // The caller is released from here, not after the worker has woken: one thread wake-up
+    // less on every reply. The command is no longer in flight before the caller runs.
+    if (! inFlight.hasCompleted() || currentOutcome == nullptr)
+        return;
+    auto outcome = std::move (currentOutcome);
+    currentCommand = nullptr;
+    outcome->fulfil (CommandState::Completed);
 }
 
 void CommandManager::logUnmatched (const juce::MidiMessage& message, const std::string& inFlight)

@@ -55,6 +55,7 @@ private:
     bool waitForWork (uint32_t ms);
     void send (Command& command, const CommandRequest& request);
     bool offerTo (Command& command, const juce::MidiMessage& message);
+    void releaseIfCompleted (Command& inFlight); // under dispatchLock
     void logUnmatched (const juce::MidiMessage& message, const std::string& inFlight);
     void sendLoop();
     void waitForPendingSends();
@@ -76,6 +77,7 @@ private:
     // never offered to a command that is being restarted for its next run.
     std::recursive_mutex dispatchLock;
     std::atomic<Command*> currentCommand { nullptr };
+    std::shared_ptr<CommandOutcome> currentOutcome; // of the request in flight, under dispatchLock
 
     // Follow-up requests of step-wise commands leave from this one thread, in order.
     std::mutex sendLock;

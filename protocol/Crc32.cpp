@@ -1,29 +1,21 @@
 #include "protocol/Crc32.h"
 
-#include <array>
+#include <zlib.h>
 
-namespace
-{
-constexpr std::array<uint32_t, 256> makeTable()
-{
-    std::array<uint32_t, 256> table {};
-    for (uint32_t i = 0; i < 256; ++i)
-    {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr auto table = makeTable();
-} // namespace
+#include <algorithm>
+#include <limits>
 
 uint32_t crc32 (const uint8_t* bytes, size_t n)
 {
-    uint32_t reg = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i)
-        reg = (reg >> 8) ^ table[(reg ^ bytes[i]) & 0xFF];
-    return reg;
+    // zlib's CRC-32 is the same register with a final inversion, and many times faster than a
+    // byte-wise table: take it and undo the inversion.
+    uLong crc = 0;
+    while (n > 0)
+    {
+        const auto chunk = (uInt) std::min<size_t> (n, std::numeric_limits<uInt>::max());
+        crc = ::crc32 (crc, bytes, chunk);
+        bytes += chunk;
+        n -= chunk;
+    }
+    return ~(uint32_t) crc;
 }

@@ -17,57 +17,121 @@ uint32_t unpackedLength (uint32_t length)
     return (length / 8) * 7 + (rest > 0 ? rest - 1 : 0);
 }
 
+namespace
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool wordWise = true;
+#else
+constexpr bool wordWise = false;
+#endif
+
+// Bit 7 of the low seven bytes of a word, gathered into a header (first byte to bit 6). Each
+// product term lands on a bit of its own, so no carries mix them.
+uint8_t gatherTopBits (uint64_t word)
+{
+    constexpr uint64_t gather = (1ull << 62) | (1ull << 53) | (1ull << 44) | (1ull << 35) | (1ull << 26)
+                                | (1ull << 17) | (1ull << 8);
+    return (uint8_t) (((((word >> 7) & 0x0001010101010101ull) * gather) >> 56) & 0x7F);
+}
+
+// For each header, its seven bits spread to bit 7 of the seven bytes of a word.
+struct SpreadTable
+{
+    constexpr SpreadTable()
+    {
+        for (uint32_t header = 0; header < 128; ++header)
+            for (uint32_t j = 0; j < 7; ++j)
+                if ((header & (0x40u >> j)) != 0)
+                    words[header] |= (uint64_t) 0x80 << (8 * j);
+    }
+    uint64_t words[128] {};
+};
+constexpr SpreadTable spread;
+
+// One group of k (1 to 7) bytes, byte by byte.
+void packGroup (uint8_t* destination, const uint8_t* source, uint32_t k)
+{
+    uint8_t header = 0;
+    for (uint32_t j = 0; j < k; ++j)
+    {
+        if ((source[j] & 0x80) != 0)
+            header = (uint8_t) (header | (0x40u >> j));
+        destination[1 + j] = (uint8_t) (source[j] & 0x7F);
+    }
+    destination[0] = header;
+}
+
+void unpackGroup (uint8_t* destination, const uint8_t* packed, uint32_t k)
+{
+    for (uint32_t j = 0; j < k; ++j)
+    {
+        uint8_t b = packed[1 + j];
+        if ((packed[0] & (0x40u >> j)) != 0)
+            b = (uint8_t) (b | 0x80);
+        destination[j] = b;
+    }
+}
+} // namespace
+
 uint32_t pack8to7 (uint8_t* destination, const uint8_t* source, uint32_t n)
 {
-    uint32_t written = 0;
-    for (uint32_t start = 0; start < n; start += 7)
+    // Whole groups a word at a time (several gigabytes a second); the short last group by bytes.
+    const uint32_t fullGroups = n / 7;
+    for (uint32_t g = 0; g < fullGroups; ++g)
     {
-        const uint32_t k = std::min<uint32_t> (7, n - start);
-        uint8_t& header = destination[written++];
-        header = 0;
-        for (uint32_t j = 0; j < k; ++j)
+        const uint8_t* s = source + 7 * (size_t) g;
+        uint8_t* d = destination + 8 * (size_t) g;
+        if (! wordWise)
         {
-            const uint8_t b = source[start + j];
-            if ((b & 0x80) != 0)
-                header = (uint8_t) (header | (0x40u >> j));
-            destination[written++] = (uint8_t) (b & 0x7F);
+            packGroup (d, s, 7);
+            continue;
         }
+        uint64_t word = 0;
+        if (7 * (size_t) g + 8 <= n)
+            std::memcpy (&word, s, 8); // the eighth byte is the next group's, masked off below
+        else
+            std::memcpy (&word, s, 7);
+        const uint64_t out = ((word & 0x007F7F7F7F7F7F7Full) << 8) | gatherTopBits (word);
+        std::memcpy (d, &out, 8);
     }
-    return written;
+
+    const uint32_t rest = n - 7 * fullGroups;
+    if (rest == 0)
+        return 8 * fullGroups;
+    packGroup (destination + 8 * (size_t) fullGroups, source + 7 * (size_t) fullGroups, rest);
+    return 8 * fullGroups + rest + 1;
 }
 
 uint32_t unpack7to8 (uint8_t* destination, const uint8_t* packed, uint32_t length)
 {
-    uint32_t written = 0;
-    for (uint32_t p = 0; p < length; p += 8)
+    const uint32_t fullGroups = length / 8;
+    for (uint32_t g = 0; g < fullGroups; ++g)
     {
-        const uint32_t k = p + 7 < length ? 7 : length - p - 1;
-        const uint8_t header = packed[p];
-        for (uint32_t j = 0; j < k; ++j)
+        const uint8_t* p = packed + 8 * (size_t) g;
+        uint8_t* d = destination + 7 * (size_t) g;
+        if (! wordWise)
         {
-            uint8_t b = packed[p + 1 + j];
-            if ((header & (0x40u >> j)) != 0)
-                b = (uint8_t) (b | 0x80);
-            destination[written++] = b;
+            unpackGroup (d, p, 7);
+            continue;
         }
+        uint64_t word = 0;
+        std::memcpy (&word, p, 8);
+        word = (word >> 8) | spread.words[p[0] & 0x7F]; // data bytes unmasked, as they arrived
+        std::memcpy (d, &word, 7);
     }
-    return written;
+
+    // A short last group: its header and the bytes after it (none for a lone header).
+    const uint32_t rest = length - 8 * fullGroups;
+    if (rest <= 1)
+        return 7 * fullGroups;
+    unpackGroup (destination + 7 * (size_t) fullGroups, packed + 8 * (size_t) fullGroups, rest - 1);
+    return 7 * fullGroups + rest - 1;
 }
 
 void unpack7to8Exact (uint8_t* destination, const uint8_t* packed, uint32_t m)
 {
     for (uint32_t o = 0; o < m; o += 7)
-    {
-        const uint8_t* group = packed + (o / 7) * 8;
-        const uint32_t k = std::min<uint32_t> (7, m - o);
-        for (uint32_t j = 0; j < k; ++j)
-        {
-            uint8_t b = group[1 + j];
-            if ((group[0] & (0x40u >> j)) != 0)
-                b = (uint8_t) (b | 0x80);
-            destination[o + j] = b;
-        }
-    }
+        unpackGroup (destination + o, packed + (o / 7) * 8, std::min<uint32_t> (7, m - o));
 }
 
 namespace

@@ -1,7 +1,9 @@
 #include "sim/SimulatedDevice.h"
 
 #include "protocol/Constants.h"
+#include "protocol/SpinWait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -88,7 +90,8 @@ std::vector<uint8_t> SimulatedDevice::keyOf (const juce::MidiMessage& message)
 std::vector<uint8_t> SimulatedDevice::makerKey (std::initializer_list<uint8_t> commandBytes)
 {
     std::vector<uint8_t> key { M, 0x6E };
-    key.insert (key.end(), commandBytes.begin(), commandBytes.end());
+    for (auto b : commandBytes) // not insert: see installStandardHandlers
+        key.push_back (b);
     return key;
 }
 
@@ -126,7 +129,8 @@ void SimulatedDevice::sendUnsolicited (const juce::MidiMessage& message)
 {
     {
         std::lock_guard<std::mutex> guard (workLock);
-        work.push_back ({ false, message });
+        work.push_back ({ false, message, {} });
+        workCount = work.size();
     }
     workChanged.notify_all();
 }
@@ -192,8 +196,10 @@ void SimulatedDevice::installStandardHandlers()
     };
     for (const auto& mode : modes)
     {
+        // Appended byte by byte: GCC 12's -O3 array-bounds check misreads an insert into a short vector.
         std::vector<uint8_t> key { M, 0x6E };
-        key.insert (key.end(), mode.command.begin(), mode.command.end());
+        for (auto b : mode.command)
+            key.push_back (b);
         auto* flag = mode.flag;
         const bool value = mode.value;
         handlers[key] = [flag, value] (const Request&) {
@@ -225,9 +231,38 @@ void SimulatedDevice::receive (const juce::MidiMessage& message)
     logChanged.notify_all();
     {
         std::lock_guard<std::mutex> guard (workLock);
-        work.push_back ({ true, message });
+        Work request { true, message, {} };
+        if (config.link.modelled)
+            request.arrival = crossLink (Clock::now(), message, inboundFree);
+        work.push_back (std::move (request));
+        workCount = work.size();
     }
     workChanged.notify_all();
+}
+
+SimulatedDevice::Clock::time_point SimulatedDevice::crossLink (Clock::time_point sent, const juce::MidiMessage& message,
+                                                               Clock::time_point& linkFree) const
+{
+    const auto start = std::max (sent, linkFree);
+    const std::chrono::duration<double> transfer ((double) message.getRawDataSize() / config.link.bytesPerSecond);
+    linkFree = start + std::chrono::duration_cast<Clock::duration> (transfer);
+    return linkFree + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double, std::milli> (config.link.latencyMs));
+}
+
+bool SimulatedDevice::waitUntil (Clock::time_point deadline)
+{
+    // Sleeping overshoots by tens of microseconds, a lot against a millisecond: sleep until
+    // shortly before the deadline, then yield until it has passed.
+    constexpr auto spin = std::chrono::microseconds (500);
+    {
+        std::unique_lock<std::mutex> guard (workLock);
+        if (workChanged.wait_until (guard, deadline - spin, [this] { return stopping; }))
+            return false;
+    }
+    while (Clock::now() < deadline)
+        std::this_thread::yield();
+    std::lock_guard<std::mutex> guard (workLock);
+    return ! stopping;
 }
 
 void SimulatedDevice::process (const juce::MidiMessage& message)
@@ -268,6 +303,9 @@ bool SimulatedDevice::pause (int milliseconds)
 
 void SimulatedDevice::deliver (const juce::MidiMessage& message)
 {
+    if (config.link.modelled && ! waitUntil (crossLink (Clock::now(), message, outboundFree)))
+        return;
+
     VirtualMidiPorts::PortId in = 0;
     {
         std::lock_guard<std::mutex> guard (portLock);
@@ -282,14 +320,24 @@ void SimulatedDevice::threadLoop()
     std::unique_lock<std::mutex> guard (workLock);
     for (;;)
     {
+        if (work.empty() && ! stopping)
+        {
+            // The next request of a burst follows within microseconds: catch it awake.
+            guard.unlock();
+            spinFor (spinBudget, [this] { return workCount.load() > 0; });
+            guard.lock();
+        }
         workChanged.wait (guard, [this] { return stopping || ! work.empty(); });
         if (stopping)
             return;
         auto next = std::move (work.front());
         work.pop_front();
+        workCount = work.size();
         guard.unlock();
         try
         {
+            if (next.isRequest && config.link.modelled && ! waitUntil (next.arrival))
+                return;
             if (next.isRequest)
                 process (next.message);
             else

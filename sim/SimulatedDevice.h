@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,6 +26,16 @@
 class SimulatedDevice
 {
 public:
+    // The USB-MIDI link between program and device. When modelled, each message arrives its
+    // latency plus its bytes at the byte rate after it was sent, one message at a time in each
+    // direction; otherwise (the default) the device answers at once.
+    struct Link
+    {
+        bool modelled = false;
+        double latencyMs = 1.0;
+        double bytesPerSecond = 100000.0;
+    };
+
     struct Config
     {
         std::string portName = "Strumwell Simulated Device";
@@ -32,6 +43,7 @@ public:
         std::string firmware = "1.00"; // four characters
         bool hasInput = true;          // the port the device sends on
         bool hasOutput = true;         // the port the device receives on
+        Link link;
     };
 
     // A received request, as the handlers see it.
@@ -102,7 +114,13 @@ private:
         std::optional<uint8_t> status;
     };
 
+    using Clock = std::chrono::steady_clock;
+
     void installStandardHandlers();
+    // When the message, put on the link at `sent`, has crossed it; `linkFree` is when the
+    // direction's previous message has left it.
+    Clock::time_point crossLink (Clock::time_point sent, const juce::MidiMessage& message, Clock::time_point& linkFree) const;
+    bool waitUntil (Clock::time_point deadline);
     void receive (const juce::MidiMessage& message);
     void process (const juce::MidiMessage& message);
     bool pause (int milliseconds);
@@ -131,11 +149,14 @@ private:
     {
         bool isRequest = true;
         juce::MidiMessage message;
+        Clock::time_point arrival {}; // of a request over a modelled link
     };
     std::mutex workLock;
     std::condition_variable workChanged;
     std::deque<Work> work;
+    std::atomic<size_t> workCount { 0 }; // work.size(), for waiting without the lock
     bool stopping = false;
+    Clock::time_point inboundFree {}, outboundFree {}; // under workLock; outbound: device thread only
     std::thread thread;
 
     std::atomic<bool> asyncMode { false }, syncMode { false }, audioEnabled { true }, uiEnabled { true };

@@ -201,3 +201,29 @@ TEST (SimulatedDevice, UnplugRemovesThePortsAndReplugBringsThemBack)
     host.send ({ 0x7E, 0x00, 0x06, 0x01 });
     EXPECT_TRUE (host.waitFor (1));
 }
+
+TEST (SimulatedDevice, ModelledLinkNeverAnswersBeforeItsFloor)
+{
+    // Each message takes the latency plus its bytes at the byte rate, one at a time per direction.
+    auto ports = std::make_shared<VirtualMidiPorts>();
+    SimulatedDevice::Config config;
+    config.link.modelled = true;
+    config.link.latencyMs = 20.0;
+    config.link.bytesPerSecond = 1000.0; // a byte a millisecond
+    SimulatedDevice device (ports, config);
+    device.plug();
+    Host host (ports);
+
+    const auto start = std::chrono::steady_clock::now();
+    host.send ({ M, 0x00, 0x6E, 0x52 }); // 6 bytes out, a 7-byte status back
+    host.send ({ M, 0x00, 0x6E, 0x53 });
+    ASSERT_TRUE (host.waitFor (1));
+    const auto first = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE (host.waitFor (2));
+    const auto second = std::chrono::steady_clock::now() - start;
+
+    EXPECT_GE (first, std::chrono::milliseconds (20 + 6 + 20 + 7));
+    // The second request waits for the first to leave the link: 12 ms of bytes before its latency.
+    EXPECT_GE (second, std::chrono::milliseconds (12 + 20 + 7 + 20));
+    EXPECT_EQ (host.body (0), ok);
+}

@@ -1,0 +1,90 @@
+#include "BenchSummary.h"
+
+#include "BenchFigures.h"
+#include "MemoryProbe.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr double mega = 1.0e6;
+
+std::string ratioText (double value, double reference)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.2fx", reference > 0.0 ? value / reference : 0.0);
+    return text;
+}
+
+std::string numberText (double value, const char* unit)
+{
+    char text[48];
+    std::snprintf (text, sizeof (text), "%.1f %s", value, unit);
+    return text;
+}
+} // namespace
+
+SummaryTable summarise (const BenchResults& results, const std::string& program)
+{
+    using namespace BenchFigures;
+    SummaryTable table;
+
+    const double memcpyRate = results.bytesPerSecond ("BM_Memcpy") / mega;
+    for (const auto& [name, figure] : { std::pair { "BM_Pack", "pack8to7, 64 KiB (raw bytes)" },
+                                        std::pair { "BM_Unpack", "unpack7to8, 64 KiB (raw bytes)" } })
+    {
+        if (! results.has (name))
+            continue;
+        const double rate = results.bytesPerSecond (name) / mega;
+        table.add ({ figure, rate, "MB/s", "memcpy", memcpyRate, ratioText (rate, memcpyRate), "> 1000 MB/s",
+                     rate > 1000.0, true });
+    }
+
+    if (results.has ("BM_Crc32"))
+    {
+        const double rate = results.bytesPerSecond ("BM_Crc32") / mega;
+        const double zlib = results.bytesPerSecond ("BM_ZlibCrc32") / mega;
+        table.add ({ "crc32, 64 KiB", rate, "MB/s", "zlib crc32", zlib, ratioText (rate, zlib), ">= 0.8x zlib",
+                     zlib > 0.0 && rate >= 0.8 * zlib, true });
+    }
+
+    const std::string roundTrip = "BM_RoundTrip";
+    const std::string directCall = "BM_DirectHandler";
+    if (results.has (roundTrip) && results.has (directCall))
+    {
+        for (const auto& [counterName, label, goal] :
+             { std::tuple { medianCounter, "median", 20.0 }, std::tuple { p99Counter, "p99", 200.0 } })
+        {
+            const double trip = results.counter (roundTrip, counterName);
+            const double direct = results.counter (directCall, counterName);
+            const double overhead = trip - direct;
+            table.add ({ std::string ("command round trip overhead, ") + label, overhead, "us",
+                         "direct handler call", direct, "round trip " + numberText (trip, "us"),
+                         "< " + numberText (goal, "us"), overhead < goal, true });
+        }
+    }
+
+    for (const auto& [name, label] : { std::pair { "BM_ModelledLinkRun", "each awaited" },
+                                       std::pair { "BM_ModelledLinkQueuedRun", "queued ahead" } })
+    {
+        if (! results.has (name))
+            continue;
+        const double run = results.counter (name, runCounter);
+        const double floor = results.counter (name, floorCounter);
+        table.add ({ std::to_string (linkCommands) + " commands over the modelled link, " + label, run, "ms",
+                     "floor (1 ms latency, 100 KB/s)", floor, ratioText (run, floor), "<= 1.05x floor",
+                     floor > 0.0 && run <= 1.05 * floor, true });
+    }
+
+    const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
+    const double parsed = MemoryProbe::measure (program, MemoryProbe::Work::parseBlocks);
+    if (built > 0.0 && parsed > 0.0)
+    {
+        table.add ({ "peak RSS, " + std::to_string (patchBlocks) + " patch blocks parsed", parsed, "MiB",
+                     "same process, blocks only", built, "+" + numberText (parsed - built, "MiB"), "", true, false });
+        table.note ("effect modules are not in the memory figure yet: their reader does not exist");
+    }
+    else
+        table.note ("the memory probe could not be run");
+    return table;
+}
