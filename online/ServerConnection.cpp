@@ -6,6 +6,7 @@
 #include "protocol/ApplicationProperties.h"
 #include "protocol/Constants.h"
 #include "protocol/DebugLog.h"
+#include "protocol/LanguageFlag.h"
 
 #include <chrono>
 
@@ -72,6 +73,7 @@ bool ServerConnection::IsEnglish()
     call ([&language] (ConnectionListener*& l) { l->queryLanguage (language); });
     const bool isEnglish = language == "en";
     english = isEnglish;
+    LanguageFlag::setEnglish (isEnglish);
     return isEnglish;
 }
 

@@ -9,6 +9,7 @@
 #include "online/TaskThreads.h"
 #include "protocol/ErrorReporter.h"
 #include "protocol/ThreadSafeBroadcaster.h"
+#include "protocol/VdlEffect.h"
 
 #include <juce_core/juce_core.h>
 
@@ -74,6 +75,12 @@ public:
 
     AppVersion GetAppVersion() const;
     ModelVersion GetModelVersion (int modelId) const;
+
+    // Effect modules (".vd2"): the reader, the local copy and the loader that startLoading runs.
+    // ParseVdlData and parseVdlFile throw std::runtime_error (also recorded as an error).
+    void ParseVdlData (juce::MemoryBlock& data, VdlEffect* effect, bool markLoaded);
+    void parseVdlFile (VdlEffect* effect);
+    static std::string GetVdlFilePath (std::string baseName, uint64_t version);
 
 protected:
     // Transfer helpers. Missing or unusable data (no connection, a status other than 2xx, an
