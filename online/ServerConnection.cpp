@@ -164,7 +164,30 @@ void ServerConnection::monitorConnection (bool reachableAtStart)
 
 void ServerConnection::startOnlineFetch()
 {
-    tasks.start ([this] { fetchOnline(); });
+    // One fetch at a time: a fetch that outlasts the worker's interval would otherwise have
+    // the worker queue one fetch after another.
+    bool idle = false;
+    if (! fetchRunning.compare_exchange_strong (idle, true))
+    {
+        debugLog ("A fetch is still running: no second one is started\n");
+        return;
+    }
+    try
+    {
+        tasks.start ([this] {
+            struct Done
+            {
+                std::atomic<bool>& flag;
+                ~Done() { flag = false; }
+            } done { fetchRunning };
+            fetchOnline();
+        });
+    }
+    catch (...)
+    {
+        fetchRunning = false;
+        throw;
+    }
 }
 
 void ServerConnection::startCacheReader()
