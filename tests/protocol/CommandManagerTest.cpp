@@ -1,0 +1,328 @@
+#include "protocol/CommandManager.h"
+#include "protocol/Constants.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr uint8_t M = manufacturerId;
+constexpr uint8_t X = 0xFF;
+
+juce::MidiMessage sysEx (std::vector<uint8_t> body)
+{
+    return juce::MidiMessage::createSysExMessage (body.data(), (int) body.size());
+}
+
+// Records what the queue sends, and on which thread.
+struct RecordingDelegate : CommandDelegate
+{
+    struct Sent
+    {
+        std::vector<uint8_t> body;
+        std::thread::id thread;
+    };
+
+    void sendMessage (const juce::MidiMessage& message) override
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        const auto* data = message.getSysExData();
+        sent.push_back ({ std::vector<uint8_t> (data, data + message.getSysExDataSize()), std::this_thread::get_id() });
+        changed.notify_all();
+    }
+
+    bool waitFor (size_t count, int ms = 2000)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        return changed.wait_for (guard, std::chrono::milliseconds (ms), [&] { return sent.size() >= count; });
+    }
+
+    std::vector<Sent> snapshot()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return sent;
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Sent> sent;
+};
+
+enum : int64_t
+{
+    blockerId = 1, // one request, one reply: holds the worker until the test answers
+    aId = 2,       // request only: completes once sent
+    bId = 3,
+    stepId = 4,
+    silentId = 5,
+};
+
+const std::vector<uint8_t> blockerRequest { M, 0x00, 0x6E, 0x10 };
+const std::vector<uint8_t> blockerReply { M, 0x00, 0x6E, 0x11 };
+
+struct CommandManagerTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        manager = std::make_unique<CommandManager>();
+        manager->addListener (&delegate);
+        manager->registerCommand (Command ("Blocker", blockerId, SysExMessage (blockerRequest, false, true),
+                                           SysExMessage (blockerReply, false, true), nullptr));
+        manager->registerCommand (Command ("A", aId, SysExMessage ({ M, 0x00, 0x6E, 0x20, X }, false, true), nullptr));
+        manager->registerCommand (Command ("B", bId, SysExMessage ({ M, 0x00, 0x6E, 0x21, X }, false, true), nullptr));
+        manager->registerCommand (Command ("Step", stepId,
+                                           { SysExMessage ({ M, 0x00, 0x6E, 0x30 }, false, true),
+                                             SysExMessage ({ M, 0x00, 0x6E, 0x31 }, false, true) },
+                                           { SysExMessage ({ M, 0x00, 0x6E, 0x32 }, false, true) }, nullptr));
+        manager->registerCommand (Command ("Silent", silentId, SysExMessage ({ M, 0x00, 0x6E, 0x40 }, false, true),
+                                           SysExMessage ({ M, 0x00, 0x6E, 0x41 }, false, true), nullptr));
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr)
+            manager->removeListener (&delegate);
+        manager.reset();
+    }
+
+    // Occupies the worker so that later requests wait in the ring.
+    std::shared_ptr<CommandOutcome> block()
+    {
+        CommandRequest r;
+        r.id = blockerId;
+        r.timeoutMs = 3000;
+        const auto before = delegate.snapshot().size();
+        auto outcome = manager->enqueue (r);
+        EXPECT_TRUE (delegate.waitFor (before + 1));
+        return outcome;
+    }
+
+    void release() { manager->handleIncomingMidiMessage (nullptr, sysEx (blockerReply)); }
+
+    static CommandRequest request (int64_t id, uint8_t tag, std::optional<int64_t> key = {}, bool noCoalesce = false)
+    {
+        CommandRequest r;
+        r.id = id;
+        r.params[0] = tag;
+        r.targetKey = key;
+        r.noCoalesce = noCoalesce;
+        return r;
+    }
+
+    RecordingDelegate delegate;
+    std::unique_ptr<CommandManager> manager;
+};
+} // namespace
+
+TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<CommandRequest> requests;
+        std::vector<std::vector<uint8_t>> sent; // after the blocker
+    };
+    const std::vector<uint8_t> a1 { M, 0x00, 0x6E, 0x20, 1 }, a2 { M, 0x00, 0x6E, 0x20, 2 },
+        a3 { M, 0x00, 0x6E, 0x20, 3 }, b2 { M, 0x00, 0x6E, 0x21, 2 };
+    const std::vector<Case> cases {
+        { "AAA", { request (aId, 1), request (aId, 2), request (aId, 3) }, { a3 } },
+        { "AAA, first marked", { request (aId, 1, {}, true), request (aId, 2), request (aId, 3) }, { a1, a3 } },
+        { "ABA", { request (aId, 1), request (bId, 2), request (aId, 3) }, { a1, b2, a3 } },
+        { "different targets", { request (aId, 1, 7), request (aId, 2, 8), request (aId, 3, 8) }, { a1, a3 } },
+        { "target and none", { request (aId, 1), request (aId, 2, 8) }, { a1, a2 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            std::lock_guard<std::mutex> guard (delegate.lock);
+            delegate.sent.clear();
+        }
+        block();
+        std::vector<std::shared_ptr<CommandOutcome>> outcomes;
+        for (const auto& r : c.requests)
+            outcomes.push_back (manager->enqueue (r));
+        release();
+
+        for (auto& o : outcomes)
+        {
+            auto f = o->getFuture();
+            ASSERT_EQ (f.wait_for (std::chrono::seconds (2)), std::future_status::ready);
+            EXPECT_EQ (f.get(), CommandState::Completed) << "a dropped request still reports its outcome";
+        }
+        const auto sent = delegate.snapshot();
+        ASSERT_EQ (sent.size(), c.sent.size() + 1);
+        for (size_t i = 0; i < c.sent.size(); ++i)
+            EXPECT_EQ (sent[i + 1].body, c.sent[i]) << i;
+    }
+}
+
+TEST_F (CommandManagerTest, UnknownIdThrowsAndQueuesNothing)
+{
+    CommandRequest r;
+    r.id = 9999;
+    try
+    {
+        manager->enqueue (r);
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "ERROR enqueuing: unknown command - 9999");
+    }
+    EXPECT_THROW (manager->enqueueAndWait (r), std::runtime_error);
+    EXPECT_TRUE (manager->isQueueEmpty());
+    EXPECT_EQ (manager->getLastError(), "ERROR enqueuing: unknown command - 9999");
+}
+
+TEST_F (CommandManagerTest, FullRingFailsTheRequestAtOnce)
+{
+    block();
+    for (int i = 0; i < 255; ++i)
+    {
+        auto outcome = manager->enqueue (request (aId, (uint8_t) (i & 0x7F), {}, true));
+        ASSERT_FALSE (outcome->isFulfilled()) << i;
+    }
+
+    auto lost = manager->enqueue (request (aId, 1));
+    ASSERT_TRUE (lost->isFulfilled());
+    EXPECT_EQ (lost->getFuture().get(), CommandState::Error);
+    EXPECT_EQ (manager->getLastError(), "ERROR enqueuing: queue full - A");
+
+    auto waiting = request (aId, 2);
+    waiting.timeoutMs = 60000; // the answer comes at once, not after the limit
+    try
+    {
+        manager->enqueueAndWait (waiting);
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "ERROR executing command : A - Error");
+    }
+    release();
+    EXPECT_TRUE (delegate.waitFor (256));
+}
+
+TEST_F (CommandManagerTest, ErrorTextNamesTheRequestsOwnOutcome)
+{
+    auto done = request (aId, 1);
+    EXPECT_NO_THROW (manager->enqueueAndWait (done)); // the command's last status is now Completed
+
+    block();
+    auto late = request (aId, 2);
+    late.timeoutMs = 20; // runs out while still in the ring
+    try
+    {
+        manager->enqueueAndWait (late);
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "ERROR executing command : A - Timeout");
+    }
+    release();
+
+    CommandRequest silent;
+    silent.id = silentId;
+    silent.timeoutMs = 20;
+    try
+    {
+        manager->enqueueAndWait (silent);
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), "ERROR executing command : Silent - Timeout");
+    }
+}
+
+TEST_F (CommandManagerTest, StepwiseFollowUpLeavesOnAnotherThread)
+{
+    CommandRequest r;
+    r.id = stepId;
+    r.timeoutMs = 2000;
+    auto outcome = manager->enqueue (r);
+    ASSERT_TRUE (delegate.waitFor (1));
+    EXPECT_EQ (delegate.snapshot().size(), 1u) << "a step-wise command waits for a reply before its next request";
+
+    manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x32 }));
+    ASSERT_TRUE (delegate.waitFor (2));
+    const auto sent = delegate.snapshot();
+    EXPECT_EQ (sent[1].body, (std::vector<uint8_t> { M, 0x00, 0x6E, 0x31 }));
+    EXPECT_NE (sent[1].thread, std::this_thread::get_id()) << "never sent inside the MIDI callback";
+    EXPECT_NE (sent[1].thread, sent[0].thread);
+
+    auto f = outcome->getFuture();
+    ASSERT_EQ (f.wait_for (std::chrono::seconds (2)), std::future_status::ready);
+    EXPECT_EQ (f.get(), CommandState::Completed);
+}
+
+TEST_F (CommandManagerTest, MessageReachesInFlightCommandThenFirstMatchingListenerOnly)
+{
+    std::atomic<int> first { 0 }, second { 0 }, clock { 0 }, third { 0 };
+    const SysExMessage note ({ M, 0x00, 0x6E, 0x50, X }, false, true);
+    manager->registerListener (Command ("First", 100, std::vector<SysExMessage> {}, { note },
+                                        [&] (Command&, bool) { ++first; return false; }));
+    manager->registerListener (Command ("Second", 101, std::vector<SysExMessage> {}, { note },
+                                        [&] (Command&, bool) { ++second; return false; }));
+    manager->registerListener (Command ("Clock", 102, std::vector<SysExMessage> {},
+                                        { SysExMessage ({ 0xF8 }, false, false) },
+                                        [&] (Command&, bool) { ++clock; return false; }));
+    manager->registerListener (Command ("Third", 103, std::vector<SysExMessage> {},
+                                        { SysExMessage (blockerReply, false, true) },
+                                        [&] (Command&, bool) { ++third; return false; }));
+
+    manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x50, 0x01 }));
+    manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x50, 0x02 }));
+    manager->handleIncomingMidiMessage (nullptr, juce::MidiMessage::midiClock());
+    EXPECT_EQ (first, 2);
+    EXPECT_EQ (second, 0);
+    EXPECT_EQ (clock, 0) << "MIDI clock reaches nobody";
+
+    // The command in flight sees its reply before any listener.
+    auto outcome = block();
+    manager->handleIncomingMidiMessage (nullptr, juce::MidiMessage::midiClock());
+    EXPECT_FALSE (outcome->isFulfilled());
+    release();
+    EXPECT_EQ (outcome->getFuture().get(), CommandState::Completed);
+    EXPECT_EQ (third, 0) << "the command in flight took its reply";
+    release();
+    EXPECT_EQ (third, 1) << "with nothing in flight the listener gets it";
+    EXPECT_EQ (first, 2);
+}
+
+TEST_F (CommandManagerTest, DestructionFailsEveryPendingRequest)
+{
+    auto inFlight = block();
+    std::vector<std::shared_ptr<CommandOutcome>> queued;
+    for (uint8_t i = 0; i < 3; ++i)
+        queued.push_back (manager->enqueue (request (aId, i, {}, true)));
+
+    manager->removeListener (&delegate);
+    manager.reset();
+
+    ASSERT_TRUE (inFlight->isFulfilled());
+    EXPECT_EQ (inFlight->getFuture().get(), CommandState::Error) << "released, not left to time out";
+    for (auto& o : queued)
+    {
+        ASSERT_TRUE (o->isFulfilled());
+        EXPECT_EQ (o->getFuture().get(), CommandState::Error);
+    }
+}
+
+TEST_F (CommandManagerTest, ReusedRequestGetsAFreshOutcome)
+{
+    auto r = request (aId, 1);
+    auto first = manager->enqueue (r);
+    EXPECT_EQ (first, r.outcome);
+    EXPECT_EQ (first->getFuture().get(), CommandState::Completed);
+    auto second = manager->enqueue (r);
+    EXPECT_NE (second, first);
+    EXPECT_EQ (second->getFuture().get(), CommandState::Completed);
+}
