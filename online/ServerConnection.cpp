@@ -6,6 +6,7 @@
 #include "protocol/ApplicationProperties.h"
 #include "protocol/Constants.h"
 #include "protocol/DebugLog.h"
+#include "protocol/LanguageFlag.h"
 
 #include <chrono>
 
@@ -66,12 +67,12 @@ bool ServerConnection::IsEnglish()
     // of waiting; the readers on the MIDI thread must never block here.
     std::unique_lock<std::mutex> asking (languageQueryLock, std::try_to_lock);
     if (! asking.owns_lock())
-        return english.load();
+        return LanguageFlag::isEnglish();
 
     std::string language = "en";
     call ([&language] (ConnectionListener*& l) { l->queryLanguage (language); });
     const bool isEnglish = language == "en";
-    english = isEnglish;
+    LanguageFlag::setEnglish (isEnglish);
     return isEnglish;
 }
 

@@ -55,8 +55,8 @@ public:
 
     ServerStatus getStatus() const { return status.load(); }
 
-    // Whether the listeners' language is exactly "en" (true with no listener). Also keeps the
-    // process-wide flag current that the patch and module readers use.
+    // Whether the listeners' language is exactly "en" (true with no listener). Also keeps
+    // LanguageFlag current, which the patch and module readers use.
     bool IsEnglish();
 
     // The local folder of a Cache::ContentType, with a trailing "/". Nothing is created.
@@ -155,7 +155,6 @@ private:
     std::function<void (VdlEffect&)> vicFileFetcher;
 
     std::mutex languageQueryLock;
-    std::atomic<bool> english { true };
 
     TaskThreads tasks; // fetches and cache reads; last, so it is joined before the rest goes
 };

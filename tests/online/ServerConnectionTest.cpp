@@ -4,6 +4,7 @@
 #include "protocol/ApplicationProperties.h"
 #include "protocol/Constants.h"
 #include "protocol/DebugLog.h"
+#include "protocol/LanguageFlag.h"
 #include "support/FixtureServer.h"
 #include "support/RecordingListener.h"
 
@@ -301,9 +302,11 @@ TEST_F (ServerConnectionTest, IsEnglishAsksTheListeners)
     {
         listener.setLanguage (code);
         EXPECT_EQ (c.IsEnglish(), std::string (code).empty()) << code;
+        EXPECT_EQ (LanguageFlag::isEnglish(), std::string (code).empty()) << "the readers' flag follows";
     }
     listener.setLanguage ("en");
     EXPECT_TRUE (c.IsEnglish());
+    EXPECT_TRUE (LanguageFlag::isEnglish());
 }
 
 TEST_F (ServerConnectionTest, TransferHelpersRefuseErrorsAndNeverCacheThem)
