@@ -310,3 +310,42 @@ TEST_F (ServerListsTest, ServerInfoFollowsEvenWhenLoadsFailOrHang)
     EffectRegistry::instance().setLoader ({});
     bounded.removeListener (&listener);
 }
+
+TEST_F (ServerListsTest, NewsTreeShapes)
+{
+    ASSERT_TRUE (connection.processNewsInfo (R"({"models":[
+        {"modelId":"0x6e001000","modelName":"A","LatestUpdate":[],"CreatorPatches":[{"name":"c1","url":"u1"}]},
+        {"modelId":"6E001000","modelName":"B","FactoryPatches":[{"name":"f1","url":"u2"},{"name":"f2"}]},
+        {"modelId":"TRX-5","modelName":"C","LatestUpdate":[{"date":"2024.03.01","url":"page"},{"date":"later"}]}
+    ]})", true));
+    ASSERT_EQ (listener.events(), (std::vector<std::string> { "news" }));
+    const auto tree = listener.news();
+    ASSERT_EQ (tree.getNumChildren(), 3) << "a repeated model id stays a node of its own";
+
+    const auto a = tree.getChild (0);
+    EXPECT_EQ ((int) a.getProperty ("modelid"), 0x6E001000);
+    EXPECT_TRUE (a.hasProperty ("defaultUrl"));
+    EXPECT_EQ (a.getProperty ("defaultUrl").toString(), "");
+    ASSERT_EQ (a.getNumChildren(), 2);
+    EXPECT_EQ (a.getChild (0).getType().toString(), "LatestUpdate");
+    EXPECT_EQ (a.getChild (0).getChild (0).getProperty ("name").toString(), "");
+    EXPECT_EQ (a.getChild (1).getProperty ("name").toString(), "CREATOR PATCHES");
+
+    const auto b = tree.getChild (1);
+    EXPECT_EQ ((int) b.getProperty ("modelid"), 0x6E001000);
+    EXPECT_FALSE (b.hasProperty ("defaultUrl"));
+    ASSERT_EQ (b.getNumChildren(), 1);
+    EXPECT_EQ (b.getChild (0).getType().toString(), "CreatorPatchesTree");
+    EXPECT_EQ (b.getChild (0).getProperty ("name").toString(), "VEXO FACTORY PATCHES");
+    EXPECT_EQ (b.getChild (0).getNumChildren(), 2);
+    EXPECT_EQ (b.getChild (0).getChild (1).getProperty ("url").toString(), "");
+
+    const auto c = tree.getChild (2);
+    EXPECT_EQ ((int) c.getProperty ("modelid"), 0x5) << "only the hex digits of the text count";
+    EXPECT_EQ (c.getProperty ("defaultUrl").toString(), "page");
+    EXPECT_EQ (c.getChild (0).getNumChildren(), 1) << "only the first update";
+
+    EXPECT_FALSE (connection.processNewsInfo ("<html/>", true));
+    EXPECT_EQ (listener.count ("news"), 2) << "an unusable text still gives an empty tree";
+    EXPECT_EQ (listener.news().getNumChildren(), 0);
+}
