@@ -67,12 +67,11 @@ bool ServerConnection::IsEnglish()
     // of waiting; the readers on the MIDI thread must never block here.
     std::unique_lock<std::mutex> asking (languageQueryLock, std::try_to_lock);
     if (! asking.owns_lock())
-        return english.load();
+        return LanguageFlag::isEnglish();
 
     std::string language = "en";
     call ([&language] (ConnectionListener*& l) { l->queryLanguage (language); });
     const bool isEnglish = language == "en";
-    english = isEnglish;
     LanguageFlag::setEnglish (isEnglish);
     return isEnglish;
 }
@@ -166,7 +165,30 @@ void ServerConnection::monitorConnection (bool reachableAtStart)
 
 void ServerConnection::startOnlineFetch()
 {
-    tasks.start ([this] { fetchOnline(); });
+    // One fetch at a time: a fetch that outlasts the worker's interval would otherwise have
+    // the worker queue one fetch after another.
+    bool idle = false;
+    if (! fetchRunning.compare_exchange_strong (idle, true))
+    {
+        debugLog ("A fetch is still running: no second one is started\n");
+        return;
+    }
+    try
+    {
+        tasks.start ([this] {
+            struct Done
+            {
+                std::atomic<bool>& flag;
+                ~Done() { flag = false; }
+            } done { fetchRunning };
+            fetchOnline();
+        });
+    }
+    catch (...)
+    {
+        fetchRunning = false;
+        throw;
+    }
 }
 
 void ServerConnection::startCacheReader()

@@ -5,6 +5,7 @@
 #include "online/ConnectionListener.h"
 #include "online/ModelVersion.h"
 #include "online/ServerAddresses.h"
+#include "online/ServerModel.h"
 #include "online/ServerStatus.h"
 #include "online/TaskThreads.h"
 #include "protocol/ErrorReporter.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,6 +36,7 @@ public:
         int workerIntervalMs = 10000;
         int reachabilityTimeoutMs = 7000;
         int transferTimeoutMs = 0; // 0: the network layer's default
+        int effectLoadWaitMs = 120000; // how long the effect-list parser waits for the effects to load
     };
 
     static ServerConnection& getInstance();
@@ -53,8 +56,8 @@ public:
 
     ServerStatus getStatus() const { return status.load(); }
 
-    // Whether the listeners' language is exactly "en" (true with no listener). Also keeps the
-    // process-wide flag current that the patch and module readers use.
+    // Whether the listeners' language is exactly "en" (true with no listener). Also keeps
+    // LanguageFlag current, which the patch and module readers use.
     bool IsEnglish();
 
     // The local folder of a Cache::ContentType, with a trailing "/". Nothing is created.
@@ -64,6 +67,9 @@ public:
 
     // The controller installs where the server's MIDI port names go.
     void setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook);
+    // What fetches the device IR file of an effect of a "VIC" model; it runs on a tracked
+    // thread once the effect has finished loading.
+    void setVicFileFetcher (std::function<void (VdlEffect&)> fetcher);
 
     // The list parsers. Each throws the int 4 for an empty text; each returns whether the text
     // had the expected form (a text without it is never cached).
@@ -75,6 +81,16 @@ public:
 
     AppVersion GetAppVersion() const;
     ModelVersion GetModelVersion (int modelId) const;
+    // Model records stay where they are for the life of the object: the pointers stay valid
+    // when the lists are fetched again. Null when there is no such model.
+    ServerModel* FindModelByName (const std::string& name);
+    ServerModel* FindModelById (int modelId);
+    std::vector<ServerModel*> getServerModels();
+
+    // Downloads a zip archive and unpacks it: one entry to the destination file, several (or
+    // any number, when destination is an existing folder) into that folder under their base
+    // names. Returns the paths written; throws std::runtime_error (also recorded as an error).
+    juce::StringArray DownloadAndUnzip (std::string address, std::string destination);
 
     // Effect modules (".vd2"): the reader, the local copy and the loader that startLoading runs.
     // ParseVdlData and parseVdlFile throw std::runtime_error (also recorded as an error).
@@ -112,6 +128,9 @@ private:
     void readCache();
     void fetchStep (const std::string& fileName, const std::function<bool (juce::String)>& parser);
     std::string newsListName() const;
+    void waitForEffectLoads();
+    void fetchVicFileWhenLoaded (VdlEffect& effect);
+    [[noreturn]] void fail (const std::string& text);
     Reply httpGet (const std::string& address, int timeoutMs, bool readBody);
     juce::MemoryBlock fetchBody (const std::string& address);
     void cancelRequests();
@@ -123,7 +142,8 @@ private:
     std::vector<AppVersion> appVersions;
     std::vector<ModelVersion> modelVersions;
     std::string vdlUrl;
-    mutable std::mutex listsMutex; // guards the lists above
+    std::deque<ServerModel> serverModels; // only grows, so its records never move
+    mutable std::mutex listsMutex;         // guards the lists above
 
     std::mutex sequenceMutex; // a fetch and a cache read run one after the other
 
@@ -133,14 +153,15 @@ private:
     std::thread workerThread;
 
     std::atomic<bool> shuttingDown { false };
+    std::atomic<bool> fetchRunning { false };
     std::mutex requestLock;
     std::vector<juce::WebInputStream*> activeRequests;
 
     std::mutex hookLock;
     std::function<void (std::vector<std::string>)> midiPortNamesHook;
+    std::function<void (VdlEffect&)> vicFileFetcher;
 
     std::mutex languageQueryLock;
-    std::atomic<bool> english { true };
 
     TaskThreads tasks; // fetches and cache reads; last, so it is joined before the rest goes
 };

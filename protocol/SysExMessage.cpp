@@ -118,13 +118,15 @@ void SysExMessage::fillPlaceholders (size_t available, ByteAt byteAt)
     }
 }
 
-juce::MidiMessage SysExMessage::createMessage (const std::string& text)
+template <typename Fill>
+juce::MidiMessage SysExMessage::fillAndBuild (Fill fill)
 {
+    // A refused fill leaves the template as it was.
     const auto saved = bytes;
     try
     {
         restoreTemplateLength();
-        fillPlaceholders (text.size(), [&] (size_t k) { return (uint8_t) text[k]; });
+        fill();
     }
     catch (...)
     {
@@ -134,14 +136,15 @@ juce::MidiMessage SysExMessage::createMessage (const std::string& text)
     return toMidiMessage();
 }
 
+juce::MidiMessage SysExMessage::createMessage (const std::string& text)
+{
+    return fillAndBuild ([&] { fillPlaceholders (text.size(), [&] (size_t k) { return (uint8_t) text[k]; }); });
+}
+
 juce::MidiMessage SysExMessage::createMessage (const std::vector<uint8_t>& payload)
 {
-    const auto saved = bytes;
-    try
-    {
-        restoreTemplateLength();
+    return fillAndBuild ([&] {
         fillPlaceholders (payload.size(), [&] (size_t k) { return payload[k]; });
-
         if (variableLength && payload.size() > placeholders.size())
         {
             const auto start = getPayloadStart();
@@ -149,29 +152,12 @@ juce::MidiMessage SysExMessage::createMessage (const std::vector<uint8_t>& paylo
                 require7Bit (payload[k], start + (k - placeholders.size()));
             bytes.insert (bytes.begin() + start, payload.begin() + (long) placeholders.size(), payload.end());
         }
-    }
-    catch (...)
-    {
-        bytes = saved;
-        throw;
-    }
-    return toMidiMessage();
+    });
 }
 
 juce::MidiMessage SysExMessage::createMessage (const uint8_t* raw, size_t count)
 {
-    const auto saved = bytes;
-    try
-    {
-        restoreTemplateLength();
-        fillPlaceholders (raw != nullptr ? count : 0, [&] (size_t k) { return raw[k]; });
-    }
-    catch (...)
-    {
-        bytes = saved;
-        throw;
-    }
-    return toMidiMessage();
+    return fillAndBuild ([&] { fillPlaceholders (raw != nullptr ? count : 0, [&] (size_t k) { return raw[k]; }); });
 }
 
 uint32_t SysExMessage::getPayloadStart() const

@@ -56,4 +56,6 @@ private:
     void restoreTemplateLength();
     template <typename ByteAt>
     void fillPlaceholders (size_t available, ByteAt byteAt);
+    template <typename Fill>
+    juce::MidiMessage fillAndBuild (Fill fill);
 };
