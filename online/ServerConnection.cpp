@@ -6,13 +6,18 @@
 #include "protocol/ApplicationProperties.h"
 #include "protocol/Constants.h"
 #include "protocol/DebugLog.h"
+#include "protocol/EffectRegistry.h"
 #include "protocol/LanguageFlag.h"
 
 #include <chrono>
 
 ServerConnection& ServerConnection::getInstance()
 {
+    // The registry is made first, so it outlives the connection whose loaders write into it.
+    EffectRegistry::instance();
     static ServerConnection instance;
+    static const bool loaderInstalled = (instance.installEffectLoader(), true);
+    juce::ignoreUnused (loaderInstalled);
     return instance;
 }
 
@@ -28,6 +33,7 @@ ServerConnection::~ServerConnection()
 {
     // A connection that was started and never stopped is stopped here, so no thread outlives it.
     Stop();
+    removeEffectLoader();
 }
 
 bool ServerConnection::addListener (ConnectionListener* listener)

@@ -4,6 +4,7 @@
 #include "online/Cache.h"
 #include "online/ConnectionListener.h"
 #include "online/ModelVersion.h"
+#include "online/PathLocks.h"
 #include "online/ServerAddresses.h"
 #include "online/ServerModel.h"
 #include "online/ServerStatus.h"
@@ -97,6 +98,15 @@ public:
     void ParseVdlData (juce::MemoryBlock& data, VdlEffect* effect, bool markLoaded);
     void parseVdlFile (VdlEffect* effect);
     static std::string GetVdlFilePath (std::string baseName, uint64_t version);
+    // Makes the module available (the local copy, else the server's archive) and reads it.
+    bool FetchVdlFile (VdlEffect* effect);
+    // The colour icon and the device IR file of an effect. Neither throws; on failure the
+    // record's path is empty and the local file gone. Fetches of one local file take turns.
+    bool FetchColorIcon (VdlEffect* effect);
+    bool FetchVicFile (VdlEffect* effect);
+    // Makes this object the effect registry's loader and IR-file fetcher (getInstance does so);
+    // its destructor removes it and waits for the loads running.
+    void installEffectLoader();
 
 protected:
     // Transfer helpers. Missing or unusable data (no connection, a status other than 2xx, an
@@ -128,6 +138,8 @@ private:
     void readCache();
     void fetchStep (const std::string& fileName, const std::function<bool (juce::String)>& parser);
     std::string newsListName() const;
+    bool loadEffect (VdlEffect& effect);
+    void removeEffectLoader();
     void waitForEffectLoads();
     void fetchVicFileWhenLoaded (VdlEffect& effect);
     [[noreturn]] void fail (const std::string& text);
@@ -162,6 +174,9 @@ private:
     std::function<void (VdlEffect&)> vicFileFetcher;
 
     std::mutex languageQueryLock;
+
+    PathLocks fileLocks; // module and companion files being fetched
+    std::atomic<bool> effectLoaderInstalled { false };
 
     TaskThreads tasks; // fetches and cache reads; last, so it is joined before the rest goes
 };

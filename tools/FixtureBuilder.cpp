@@ -1,5 +1,7 @@
 #include "FixtureBuilder.h"
 
+#include "FixtureModules.h"
+
 namespace
 {
 const char* const errorPage = "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
@@ -46,7 +48,7 @@ juce::String FixtureBuilder::build()
     for (const auto& definition : *root.getProperty ("archives", {}).getArray())
         if (auto error = buildArchive (definition); error.isNotEmpty())
             return error;
-    return {};
+    return FixtureModules::write (definitions, output);
 }
 
 juce::String FixtureBuilder::copyStaticFiles()
