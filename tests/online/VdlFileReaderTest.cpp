@@ -60,15 +60,12 @@ std::string parseError (const juce::MemoryBlock& data, VdlEffect& effect, bool e
     return {};
 }
 
+// Where a chunk's tag stands after the picture.
 uint32_t offsetOf (const juce::MemoryBlock& block, const char* tag)
 {
     uint32_t length = 0;
     uint32_t offset = 0;
-    if (findChunk (block, 0, chunkTag ("VDLF"), length) == nullptr)
-        return 0;
-    const uint32_t t = (uint32_t) (uint8_t) tag[0] | (uint32_t) (uint8_t) tag[1] << 8 | (uint32_t) (uint8_t) tag[2] << 16
-                       | (uint32_t) (uint8_t) tag[3] << 24;
-    findChunk (block, 136, t, length, &offset);
+    findChunk (block, 136, readUint32 (tag), length, &offset);
     return offset - 8;
 }
 } // namespace
