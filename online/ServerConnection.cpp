@@ -6,12 +6,18 @@
 #include "protocol/ApplicationProperties.h"
 #include "protocol/Constants.h"
 #include "protocol/DebugLog.h"
+#include "protocol/EffectRegistry.h"
+#include "protocol/LanguageFlag.h"
 
 #include <chrono>
 
 ServerConnection& ServerConnection::getInstance()
 {
+    // The registry is made first, so it outlives the connection whose loaders write into it.
+    EffectRegistry::instance();
     static ServerConnection instance;
+    static const bool loaderInstalled = (instance.installEffectLoader(), true);
+    juce::ignoreUnused (loaderInstalled);
     return instance;
 }
 
@@ -27,6 +33,7 @@ ServerConnection::~ServerConnection()
 {
     // A connection that was started and never stopped is stopped here, so no thread outlives it.
     Stop();
+    removeEffectLoader();
 }
 
 bool ServerConnection::addListener (ConnectionListener* listener)
@@ -66,12 +73,12 @@ bool ServerConnection::IsEnglish()
     // of waiting; the readers on the MIDI thread must never block here.
     std::unique_lock<std::mutex> asking (languageQueryLock, std::try_to_lock);
     if (! asking.owns_lock())
-        return english.load();
+        return LanguageFlag::isEnglish();
 
     std::string language = "en";
     call ([&language] (ConnectionListener*& l) { l->queryLanguage (language); });
     const bool isEnglish = language == "en";
-    english = isEnglish;
+    LanguageFlag::setEnglish (isEnglish);
     return isEnglish;
 }
 
@@ -164,7 +171,30 @@ void ServerConnection::monitorConnection (bool reachableAtStart)
 
 void ServerConnection::startOnlineFetch()
 {
-    tasks.start ([this] { fetchOnline(); });
+    // One fetch at a time: a fetch that outlasts the worker's interval would otherwise have
+    // the worker queue one fetch after another.
+    bool idle = false;
+    if (! fetchRunning.compare_exchange_strong (idle, true))
+    {
+        debugLog ("A fetch is still running: no second one is started\n");
+        return;
+    }
+    try
+    {
+        tasks.start ([this] {
+            struct Done
+            {
+                std::atomic<bool>& flag;
+                ~Done() { flag = false; }
+            } done { fetchRunning };
+            fetchOnline();
+        });
+    }
+    catch (...)
+    {
+        fetchRunning = false;
+        throw;
+    }
 }
 
 void ServerConnection::startCacheReader()

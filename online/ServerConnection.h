@@ -4,16 +4,20 @@
 #include "online/Cache.h"
 #include "online/ConnectionListener.h"
 #include "online/ModelVersion.h"
+#include "online/PathLocks.h"
 #include "online/ServerAddresses.h"
+#include "online/ServerModel.h"
 #include "online/ServerStatus.h"
 #include "online/TaskThreads.h"
 #include "protocol/ErrorReporter.h"
 #include "protocol/ThreadSafeBroadcaster.h"
+#include "protocol/VdlEffect.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,6 +37,7 @@ public:
         int workerIntervalMs = 10000;
         int reachabilityTimeoutMs = 7000;
         int transferTimeoutMs = 0; // 0: the network layer's default
+        int effectLoadWaitMs = 120000; // how long the effect-list parser waits for the effects to load
     };
 
     static ServerConnection& getInstance();
@@ -52,8 +57,8 @@ public:
 
     ServerStatus getStatus() const { return status.load(); }
 
-    // Whether the listeners' language is exactly "en" (true with no listener). Also keeps the
-    // process-wide flag current that the patch and module readers use.
+    // Whether the listeners' language is exactly "en" (true with no listener). Also keeps
+    // LanguageFlag current, which the patch and module readers use.
     bool IsEnglish();
 
     // The local folder of a Cache::ContentType, with a trailing "/". Nothing is created.
@@ -63,6 +68,9 @@ public:
 
     // The controller installs where the server's MIDI port names go.
     void setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook);
+    // What fetches the device IR file of an effect of a "VIC" model; it runs on a tracked
+    // thread once the effect has finished loading.
+    void setVicFileFetcher (std::function<void (VdlEffect&)> fetcher);
 
     // The list parsers. Each throws the int 4 for an empty text; each returns whether the text
     // had the expected form (a text without it is never cached).
@@ -74,6 +82,31 @@ public:
 
     AppVersion GetAppVersion() const;
     ModelVersion GetModelVersion (int modelId) const;
+    // Model records stay where they are for the life of the object: the pointers stay valid
+    // when the lists are fetched again. Null when there is no such model.
+    ServerModel* FindModelByName (const std::string& name);
+    ServerModel* FindModelById (int modelId);
+    std::vector<ServerModel*> getServerModels();
+
+    // Downloads a zip archive and unpacks it: one entry to the destination file, several (or
+    // any number, when destination is an existing folder) into that folder under their base
+    // names. Returns the paths written; throws std::runtime_error (also recorded as an error).
+    juce::StringArray DownloadAndUnzip (std::string address, std::string destination);
+
+    // Effect modules (".vd2"): the reader, the local copy and the loader that startLoading runs.
+    // ParseVdlData and parseVdlFile throw std::runtime_error (also recorded as an error).
+    void ParseVdlData (juce::MemoryBlock& data, VdlEffect* effect, bool markLoaded);
+    void parseVdlFile (VdlEffect* effect);
+    static std::string GetVdlFilePath (std::string baseName, uint64_t version);
+    // Makes the module available (the local copy, else the server's archive) and reads it.
+    bool FetchVdlFile (VdlEffect* effect);
+    // The colour icon and the device IR file of an effect. Neither throws; on failure the
+    // record's path is empty and the local file gone. Fetches of one local file take turns.
+    bool FetchColorIcon (VdlEffect* effect);
+    bool FetchVicFile (VdlEffect* effect);
+    // Makes this object the effect registry's loader and IR-file fetcher (getInstance does so);
+    // its destructor removes it and waits for the loads running.
+    void installEffectLoader();
 
 protected:
     // Transfer helpers. Missing or unusable data (no connection, a status other than 2xx, an
@@ -105,6 +138,11 @@ private:
     void readCache();
     void fetchStep (const std::string& fileName, const std::function<bool (juce::String)>& parser);
     std::string newsListName() const;
+    bool loadEffect (VdlEffect& effect);
+    void removeEffectLoader();
+    void waitForEffectLoads();
+    void fetchVicFileWhenLoaded (VdlEffect& effect);
+    [[noreturn]] void fail (const std::string& text);
     Reply httpGet (const std::string& address, int timeoutMs, bool readBody);
     juce::MemoryBlock fetchBody (const std::string& address);
     void cancelRequests();
@@ -116,7 +154,8 @@ private:
     std::vector<AppVersion> appVersions;
     std::vector<ModelVersion> modelVersions;
     std::string vdlUrl;
-    mutable std::mutex listsMutex; // guards the lists above
+    std::deque<ServerModel> serverModels; // only grows, so its records never move
+    mutable std::mutex listsMutex;         // guards the lists above
 
     std::mutex sequenceMutex; // a fetch and a cache read run one after the other
 
@@ -126,14 +165,18 @@ private:
     std::thread workerThread;
 
     std::atomic<bool> shuttingDown { false };
+    std::atomic<bool> fetchRunning { false };
     std::mutex requestLock;
     std::vector<juce::WebInputStream*> activeRequests;
 
     std::mutex hookLock;
     std::function<void (std::vector<std::string>)> midiPortNamesHook;
+    std::function<void (VdlEffect&)> vicFileFetcher;
 
     std::mutex languageQueryLock;
-    std::atomic<bool> english { true };
+
+    PathLocks fileLocks; // module and companion files being fetched
+    std::atomic<bool> effectLoaderInstalled { false };
 
     TaskThreads tasks; // fetches and cache reads; last, so it is joined before the rest goes
 };

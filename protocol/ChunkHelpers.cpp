@@ -101,10 +101,21 @@ juce::String extractBracedText (const juce::MemoryBlock& block, uint32_t tag)
     if (open == size)
         return {};
 
+    // Braces inside JSON strings do not count: a "}" in a text must not end the object.
     int depth = 0;
+    bool inString = false;
     for (size_t i = open; i < size; ++i)
     {
-        if (data[i] == '{')
+        if (inString)
+        {
+            if (data[i] == '\\')
+                ++i;
+            else if (data[i] == '"')
+                inString = false;
+        }
+        else if (data[i] == '"')
+            inString = true;
+        else if (data[i] == '{')
             ++depth;
         else if (data[i] == '}' && --depth == 0)
         {

@@ -37,5 +37,6 @@ std::string stringFromField (const char* chars, int maxLength);
 void writeField (const std::string& text, void* dst, int length);
 
 // After the first occurrence of the tag and its length field: the text from the next "{" to
-// the "}" that balances it, inclusive; empty when there is none or the braces never balance.
+// the "}" that balances it, inclusive, braces inside JSON strings not counted; empty when there
+// is none or the braces never balance.
 juce::String extractBracedText (const juce::MemoryBlock& block, uint32_t tag);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "protocol/CapabilityInfo.h"
-
-#include <juce_graphics/juce_graphics.h>
+#include "protocol/VdlEffectIcon.h"
 
 #include <array>
 #include <atomic>
@@ -20,19 +19,6 @@ struct VdlParamInfo
     bool pedal = false;
 };
 
-// The picture and file data of an effect module.
-struct VdlEffectIcon
-{
-    std::shared_ptr<uint8_t[]> bmpData; // the module's monochrome BMP; null when none
-    uint64_t bmpSize = 0;
-    std::string extension;              // colour-icon kind of the effect's model
-    std::string svgPath;                // downloaded colour icon, empty when none
-    std::string vicPath;                // the effect's device IR file, empty when none
-    std::string urlFolder;
-    std::string baseUrl;
-    std::shared_ptr<juce::Image> image; // built once, kept
-};
-
 // One effect module. Records live in the effect registry and are never copied or moved, so
 // pointers to them stay valid for the life of the process.
 class VdlEffect
@@ -47,7 +33,7 @@ public:
         loadFailed = 4
     };
 
-    VdlEffect() = default;
+    VdlEffect() { icon.owner = this; }
     VdlEffect (const VdlEffect&) = delete;
     VdlEffect& operator= (const VdlEffect&) = delete;
 

@@ -4,6 +4,7 @@
 #include "protocol/ApplicationProperties.h"
 #include "protocol/Constants.h"
 #include "protocol/DebugLog.h"
+#include "protocol/LanguageFlag.h"
 #include "support/FixtureServer.h"
 #include "support/RecordingListener.h"
 
@@ -16,7 +17,7 @@ using strumwell::test::RecordingListener;
 
 namespace
 {
-const std::string fixtureRoot = std::string (STRUMWELL_FIXTURE_SOURCE_DIR) + "/server";
+const std::string fixtureRoot = std::string (STRUMWELL_FIXTURE_DIR) + "/server";
 const std::string listFolder = fixtureRoot + "/archive/STRUMWELL/";
 const std::string listPath = "/archive/STRUMWELL/";
 
@@ -41,6 +42,9 @@ class ServerConnectionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The news edition follows the language setting, which other tests change.
+        configureApplicationProperties ("StrumwellServerTest");
+        getApplicationProperties().getUserSettings()->setValue (SettingsKeys::language, "en");
         clearFolders();
         setDebugLogSink ([this] (const std::string& line) {
             std::lock_guard<std::mutex> guard (logLock);
@@ -53,6 +57,7 @@ protected:
         connection.reset();
         setDebugLogSink ({});
         clearFolders();
+        closeApplicationProperties();
     }
 
     static void clearFolders()
@@ -229,12 +234,16 @@ TEST_F (ServerConnectionTest, WorkerFollowsTheServerGoingAndComing)
     c.Start();
     ASSERT_TRUE (listener.waitFor ("status:Offline"));
 
-    ASSERT_TRUE (server.start());
-    ASSERT_TRUE (listener.waitFor ("status:Online"));
-    server.stop();
-    ASSERT_TRUE (listener.waitFor ("status:Offline", 2));
-    ASSERT_TRUE (server.start());
-    ASSERT_TRUE (listener.waitFor ("status:Online", 2));
+    // A fetch that outlasts the worker's interval may show Offline once in between; so count on.
+    for (int round = 0; round < 2; ++round)
+    {
+        const int online = listener.count ("status:Online");
+        ASSERT_TRUE (server.start());
+        ASSERT_TRUE (listener.waitFor ("status:Online", online + 1));
+        const int offline = listener.count ("status:Offline");
+        server.stop();
+        ASSERT_TRUE (listener.waitFor ("status:Offline", offline + 1));
+    }
     c.Stop();
 }
 
@@ -293,9 +302,11 @@ TEST_F (ServerConnectionTest, IsEnglishAsksTheListeners)
     {
         listener.setLanguage (code);
         EXPECT_EQ (c.IsEnglish(), std::string (code).empty()) << code;
+        EXPECT_EQ (LanguageFlag::isEnglish(), std::string (code).empty()) << "the readers' flag follows";
     }
     listener.setLanguage ("en");
     EXPECT_TRUE (c.IsEnglish());
+    EXPECT_TRUE (LanguageFlag::isEnglish());
 }
 
 TEST_F (ServerConnectionTest, TransferHelpersRefuseErrorsAndNeverCacheThem)
@@ -341,7 +352,6 @@ TEST_F (ServerConnectionTest, UnreachableServerFailsTheTestQuickly)
 
 TEST_F (ServerConnectionTest, TheLanguageSettingChoosesTheNewsEdition)
 {
-    configureApplicationProperties ("StrumwellNewsTest");
     auto* settings = getApplicationProperties().getUserSettings();
     const struct
     {
@@ -365,5 +375,4 @@ TEST_F (ServerConnectionTest, TheLanguageSettingChoosesTheNewsEdition)
         EXPECT_EQ (server.requestCount (listPath + c.expected), 1);
         EXPECT_EQ (server.requestCount (listPath + (c.expected == newsListNameEnglish ? newsListNameJapanese : newsListNameEnglish)), 0);
     }
-    closeApplicationProperties();
 }

@@ -183,7 +183,13 @@ TEST (MidiManager, SendRacingCloseAndUnplug)
     stop = true;
     for (auto& t : senders)
         t.join();
-    EXPECT_GT (received, 0);
+
+    // Whether a racing send got through depends on the scheduler; that the ports still work does not.
+    const int before = received;
+    manager.openPorts();
+    manager.sendMessage (juce::MidiMessage::controllerEvent (1, 7, 100));
+    EXPECT_EQ (received, before + 1);
+    manager.close();
 }
 
 TEST (JuceMidiPortProvider, UnknownNamesOpenNothing)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <string>
 
 // Hexadecimal ids of the server lists ("6E001000", "0x6e001000", leading white space allowed;
 // the first non-hex character ends the number). False when the text does not start with a
@@ -10,3 +11,10 @@
 bool parseModelId (const juce::String& text, uint32_t& id);
 // The same for effect ids, which are read as signed numbers.
 bool parseEffectId (const juce::String& text, uint32_t& id);
+
+// Whether a name from a server list may become one part of a local path: not empty, not "." or
+// "..", and without a "/" or "\".
+bool isSafePathPart (const std::string& name);
+
+// The last path part of an address, a trailing "/" ignored ("http://h/a/VIC_X/" gives "VIC_X").
+std::string lastPathPart (std::string address);

@@ -1,4 +1,4 @@
-#include "online/ServerIds.h"
+#include "online/ServerListFields.h"
 
 #include <stdexcept>
 #include <string>
@@ -27,4 +27,18 @@ bool parseEffectId (const juce::String& text, uint32_t& id)
     {
         return false;
     }
+}
+
+bool isSafePathPart (const std::string& name)
+{
+    return ! name.empty() && name != "." && name != ".." && name.find_first_of ("/\\") == std::string::npos
+           && name.find ('\0') == std::string::npos;
+}
+
+std::string lastPathPart (std::string address)
+{
+    if (! address.empty() && address.back() == '/')
+        address.pop_back();
+    const auto slash = address.find_last_of ('/');
+    return slash == std::string::npos ? address : address.substr (slash + 1);
 }

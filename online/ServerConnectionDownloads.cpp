@@ -1,0 +1,100 @@
+#include "online/ServerConnection.h"
+
+#include "protocol/DebugLog.h"
+
+#include <stdexcept>
+
+namespace
+{
+std::atomic<int32_t> downloadCounter { 0 };
+
+// The part of an entry name after its last separator; archives made elsewhere use "\".
+juce::String entryBaseName (const juce::String& name)
+{
+    const auto slash = std::max (name.lastIndexOfChar ('/'), name.lastIndexOfChar ('\\'));
+    return slash < 0 ? name : name.substring (slash + 1);
+}
+} // namespace
+
+void ServerConnection::fail (const std::string& text)
+{
+    addError (text);
+    throw std::runtime_error (text);
+}
+
+juce::StringArray ServerConnection::DownloadAndUnzip (std::string address, std::string destination)
+{
+    if (getStatus() == ServerStatus::Failed)
+        fail ("Unable to download - server is in an error state");
+
+    juce::URL url (juce::String::fromUTF8 (address.c_str()));
+    const auto counter = downloadCounter++;
+    juce::TemporaryFile download ("dl" + juce::String (counter));
+    {
+        auto task = url.downloadToFile (download.getFile(), juce::URL::DownloadTaskOptions());
+        if (task == nullptr)
+            fail ("Unable to download - no connection");
+        while (! task->isFinished())
+        {
+            if (shuttingDown)
+                fail ("Unable to download file: " + address);
+            juce::Thread::sleep (40);
+        }
+        // An error page is never taken for the archive.
+        const auto httpStatus = task->statusCode();
+        if (task->hadError() || httpStatus < 200 || httpStatus > 299)
+            fail ("Unable to download file: " + address);
+    }
+
+    juce::ZipFile zip (download.getFile());
+    const int count = zip.getNumEntries();
+    if (count == 0)
+        fail ("Unknown format of " + address + " - 0 zip file entries: " + std::to_string (count));
+
+    // An existing folder takes every entry under its base name, a single one too.
+    const juce::File destinationFile (juce::String::fromUTF8 (destination.c_str()));
+    const bool intoFolder = destinationFile.isDirectory();
+    if (count > 1 && ! intoFolder)
+        fail ("Multiple (" + std::to_string (count) + ") entries in " + address + ". But input path (" + destination
+              + ") isn't a directory!");
+    if (intoFolder && ! destination.empty() && destination.back() != '/' && destination.back() != '\\')
+        destination += "/";
+
+    juce::StringArray written;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        const auto target = intoFolder ? juce::File (juce::String::fromUTF8 (destination.c_str()) + entryBaseName (entry->filename))
+                                       : destinationFile;
+        const auto name = target.getFileName();
+        if (entry->uncompressedSize == 0 || name.isEmpty() || name.startsWithChar ('.'))
+            continue;
+
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        if (in == nullptr)
+            fail ("Unable to uncompress " + address);
+
+        target.deleteFile();
+        target.create();
+        bool complete = false;
+        {
+            juce::FileOutputStream out (target, 32768);
+            if (! out.openedOk())
+                fail ("Unable to save uncompressed data to file: " + target.getFullPathName().toStdString());
+            const auto copied = out.writeFromInputStream (*in, -1);
+            out.flush();
+            // A damaged entry inflates to fewer (or more) bytes than the archive says.
+            complete = copied == entry->uncompressedSize && out.getStatus().wasOk()
+                       && target.getSize() == entry->uncompressedSize;
+        }
+        if (! complete)
+        {
+            target.deleteFile();
+            fail ("Unable to uncompress " + address);
+        }
+
+        written.add (target.getFullPathName());
+        debugLog ("Wrote local file: %s\n", target.getFullPathName().toRawUTF8());
+    }
+    return written;
+}
