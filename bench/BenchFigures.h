@@ -14,4 +14,5 @@ constexpr size_t linkCommands = 500;
 constexpr size_t linkReplyPayload = 128; // data bytes of each reply in the modelled-link run
 
 constexpr int patchBlocks = 1000;
+constexpr int effectModules = 500;
 } // namespace BenchFigures

@@ -4,7 +4,9 @@
 
 #include "protocol/DevicePatch.h"
 #include "protocol/PatchBlock.h"
+#include "online/VdlFileReader.h"
 #include "support/PatchBlockBuilder.h"
+#include "support/VdlModuleWriter.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +17,8 @@
 
 using strumwell::test::EdtbRecord;
 using strumwell::test::PatchBlockBuilder;
+using strumwell::test::VdlModuleDefinition;
+using strumwell::test::VdlModuleWriter;
 
 namespace
 {
@@ -49,6 +53,27 @@ juce::MemoryBlock makeBlock (int index)
         .patchWords ("PRM2", { 1, 2, 3, 4, 5, 6, 7, 120 })
         .build();
 }
+
+// A module with a 64 x 32 picture, ten parameters and descriptions in both languages.
+juce::MemoryBlock makeModule (int index)
+{
+    VdlModuleDefinition module;
+    module.id = (uint32_t) ((1 + index % 20) << 24) | (uint32_t) (0x10 + index);
+    module.name = "FX" + std::to_string (index);
+    module.versionText = "1.0" + std::to_string (index % 10);
+    module.picture = VdlModuleWriter::drawnPicture ("ring", 64, 32);
+    VdlModuleDefinition::Language english, japanese;
+    english.description = "An effect of ordinary length, number " + std::to_string (index);
+    japanese.description = "\xe3\x82\xab\xe3\x82\xbf";
+    for (int p = 0; p < 10; ++p)
+    {
+        english.params.push_back ({ "Param" + std::to_string (p), "What the knob does", p % 2 == 0, p == 0 });
+        japanese.params.push_back ({ "P" + std::to_string (p), "\xe3\x83\x8e\xe3\x83\x96", false, false });
+    }
+    module.english = english;
+    module.japanese = japanese;
+    return VdlModuleWriter::write (module);
+}
 } // namespace
 
 bool MemoryProbe::isProbe (int argc, char** argv)
@@ -64,11 +89,30 @@ int MemoryProbe::runProbe (int, char** argv)
     for (int i = 0; i < BenchFigures::patchBlocks; ++i)
         blocks.push_back (makeBlock (i));
 
+    std::vector<juce::MemoryBlock> modules;
+    for (int i = 0; i < BenchFigures::effectModules; ++i)
+        modules.push_back (makeModule (i));
+
     std::vector<DevicePatch> patches ((size_t) BenchFigures::patchBlocks);
+    std::vector<std::unique_ptr<VdlEffect>> effects;
     if (parse)
+    {
         for (size_t i = 0; i < blocks.size(); ++i)
             if (! parsePatch (blocks[i], patches[i]))
                 return 2;
+        for (const auto& module : modules)
+        {
+            effects.push_back (std::make_unique<VdlEffect>());
+            try
+            {
+                VdlFileReader::parse (module, *effects.back(), true);
+            }
+            catch (const std::exception&)
+            {
+                return 3;
+            }
+        }
+    }
     return 0;
 }
 

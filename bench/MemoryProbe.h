@@ -3,14 +3,14 @@
 #include <string>
 
 // Peak resident memory of a child process (this program run again with a probe argument) that
-// parses patch blocks, or only builds them (the reference).
+// parses patch blocks and effect modules, or only builds them (the reference).
 class MemoryProbe
 {
 public:
     enum class Work
     {
-        buildBlocks, // make the blocks as the device would send them, parse none
-        parseBlocks  // the same, then parse every block into a kept record
+        buildBlocks, // make the blocks and modules as the device and the server send them
+        parseBlocks  // the same, then parse every one into a kept record
     };
 
     static bool isProbe (int argc, char** argv);

@@ -92,6 +92,9 @@ public:
     // any number, when destination is an existing folder) into that folder under their base
     // names. Returns the paths written; throws std::runtime_error (also recorded as an error).
     juce::StringArray DownloadAndUnzip (std::string address, std::string destination);
+    // The unpacking half of DownloadAndUnzip, on an archive already on disk; `address` names it
+    // in the error texts.
+    juce::StringArray UnzipArchive (const juce::File& archive, std::string destination, const std::string& address);
 
     // Effect modules (".vd2"): the reader, the local copy and the loader that startLoading runs.
     // ParseVdlData and parseVdlFile throw std::runtime_error (also recorded as an error).

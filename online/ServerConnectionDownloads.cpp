@@ -45,8 +45,13 @@ juce::StringArray ServerConnection::DownloadAndUnzip (std::string address, std::
         if (task->hadError() || httpStatus < 200 || httpStatus > 299)
             fail ("Unable to download file: " + address);
     }
+    return UnzipArchive (download.getFile(), destination, address);
+}
 
-    juce::ZipFile zip (download.getFile());
+juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std::string destination,
+                                                  const std::string& address)
+{
+    juce::ZipFile zip (archive);
     const int count = zip.getNumEntries();
     if (count == 0)
         fail ("Unknown format of " + address + " - 0 zip file entries: " + std::to_string (count));
@@ -64,7 +69,12 @@ juce::StringArray ServerConnection::DownloadAndUnzip (std::string address, std::
     for (int i = 0; i < count; ++i)
     {
         const auto* entry = zip.getEntry (i);
-        const auto target = intoFolder ? juce::File (juce::String::fromUTF8 (destination.c_str()) + entryBaseName (entry->filename))
+        // An entry without a base name (a folder entry, a damaged directory record) would
+        // otherwise stand for the destination folder itself and replace it with a file.
+        const auto baseName = entryBaseName (entry->filename);
+        if (intoFolder && (baseName.isEmpty() || baseName.startsWithChar ('.')))
+            continue;
+        const auto target = intoFolder ? juce::File (juce::String::fromUTF8 (destination.c_str()) + baseName)
                                        : destinationFile;
         const auto name = target.getFileName();
         if (entry->uncompressedSize == 0 || name.isEmpty() || name.startsWithChar ('.'))

@@ -1,0 +1,12 @@
+// "AppVersion.lst" from the maker's server or the cache.
+#include "FuzzTarget.h"
+#include "ServerListFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    parseList (data, size, [] (ServerConnection& c, const juce::String& text) {
+        c.processAppVersion (text, true);
+        (void) c.GetAppVersion();
+    });
+    return 0;
+}
