@@ -1,5 +1,6 @@
 #include "online/ServerConnection.h"
 
+#include "protocol/AppUtils.h"
 #include "protocol/DebugLog.h"
 
 #include <stdexcept>
@@ -75,7 +76,7 @@ juce::StringArray ServerConnection::DownloadAndUnzip (std::string address, std::
             fail ("Unable to uncompress " + address);
 
         target.deleteFile();
-        target.create();
+        AppUtils::EnsureFolder (target.getParentDirectory());
         bool complete = false;
         {
             juce::FileOutputStream out (target, 32768);
