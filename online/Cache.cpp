@@ -3,6 +3,7 @@
 #include "online/ServerConnection.h"
 #include "online/ServerConstants.h"
 #include "online/Utf8Text.h"
+#include "protocol/AppUtils.h"
 #include "protocol/DebugLog.h"
 
 #include <atomic>
@@ -59,7 +60,7 @@ bool Cache::write (std::string name, ContentType type, const std::function<bool 
         debugLog ("Cache: refused the name \"%s\"\n", name.c_str());
         return false;
     }
-    if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
+    if (target.isDirectory() || ! AppUtils::EnsureFolder (target.getParentDirectory()))
         return false;
 
     const auto temporary = temporarySibling (target);

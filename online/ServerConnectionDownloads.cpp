@@ -1,5 +1,6 @@
 #include "online/ServerConnection.h"
 
+#include "protocol/AppUtils.h"
 #include "protocol/DebugLog.h"
 
 #include <stdexcept>
@@ -85,7 +86,7 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
             fail ("Unable to uncompress " + address);
 
         target.deleteFile();
-        target.create();
+        AppUtils::EnsureFolder (target.getParentDirectory());
         bool complete = false;
         {
             juce::FileOutputStream out (target, 32768);

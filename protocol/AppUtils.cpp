@@ -4,6 +4,7 @@
 #include "protocol/DebugLog.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -104,4 +105,12 @@ std::string fileNameFromPath (const std::string& path)
 {
     const auto separator = path.find_last_of ("/\\");
     return separator == std::string::npos ? path : path.substr (separator + 1);
+}
+
+bool AppUtils::EnsureFolder (const juce::File& folder)
+{
+    // juce::File::createDirectory fails when a racing thread makes a parent first.
+    std::error_code ignored;
+    std::filesystem::create_directories (folder.getFullPathName().toStdString(), ignored);
+    return folder.isDirectory();
 }

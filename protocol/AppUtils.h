@@ -22,6 +22,8 @@ public:
     static std::string GetReferenceGuidePath (const std::string& language);
     // Always "en" for now (logs a warning): the user's choice lives in the settings file.
     static std::string GetLanguage();
+    // Creates the folder and its parents; another thread creating them at the same time is fine.
+    static bool EnsureFolder (const juce::File& folder);
 
     // Appends each part, putting "/" in between unless the text already ends in "/" or "\".
     // A null pointer ends the list, so both JoinPath (b, "x", "y") and JoinPath (b, "x", "y", nullptr) work.

@@ -181,10 +181,17 @@ void SysExMessage::checkBounds (const char* prefix, uint64_t cursor, uint64_t wi
                                   + std::to_string (bytes.size()));
 }
 
+const uint8_t* SysExMessage::take (const char* prefix, uint32_t& cursor, uint32_t width) const
+{
+    checkBounds (prefix, cursor, width);
+    const auto* at = bytes.data() + cursor;
+    cursor += width;
+    return at;
+}
+
 uint8_t SysExMessage::readByte (uint32_t& cursor) const
 {
-    checkBounds ("ERROR: Fetching BYTE from message at pos: ", cursor, 1);
-    return bytes[cursor++];
+    return *take ("ERROR: Fetching BYTE from message at pos: ", cursor, 1);
 }
 
 uint8_t SysExMessage::getByte (uint32_t index) const
@@ -195,23 +202,18 @@ uint8_t SysExMessage::getByte (uint32_t index) const
 
 uint8_t SysExMessage::readByteL7 (uint32_t& cursor) const
 {
-    checkBounds ("ERROR: Fetching BYTE_L7 from message at pos: ", cursor, 1);
-    return bytes[cursor++] & 0x7F;
+    return *take ("ERROR: Fetching BYTE_L7 from message at pos: ", cursor, 1) & 0x7F;
 }
 
 uint16_t SysExMessage::readUint16L7 (uint32_t& cursor) const
 {
-    checkBounds ("ERROR: Fetching UINT16_L7 from message at pos: ", cursor, 2);
-    const auto* b = bytes.data() + cursor;
-    cursor += 2;
+    const auto* b = take ("ERROR: Fetching UINT16_L7 from message at pos: ", cursor, 2);
     return (uint16_t) ((b[0] & 0x7F) | ((b[1] & 0x7F) << 7));
 }
 
 uint32_t SysExMessage::readUint32L7 (uint32_t& cursor) const
 {
-    checkBounds ("ERROR: Fetching UINT32_L7 from message at pos: ", cursor, 5);
-    const auto* b = bytes.data() + cursor;
-    cursor += 5;
+    const auto* b = take ("ERROR: Fetching UINT32_L7 from message at pos: ", cursor, 5);
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i)
         value |= (uint32_t) (b[i] & 0x7F) << (7 * i);
@@ -220,9 +222,7 @@ uint32_t SysExMessage::readUint32L7 (uint32_t& cursor) const
 
 uint64_t SysExMessage::readUint64L7 (uint32_t& cursor) const
 {
-    checkBounds ("ERROR: Fetching UINT64_L7 from message at pos: ", cursor, 10);
-    const auto* b = bytes.data() + cursor;
-    cursor += 10;
+    const auto* b = take ("ERROR: Fetching UINT64_L7 from message at pos: ", cursor, 10);
     uint64_t value = 0;
     for (int i = 0; i < 9; ++i)
         value |= (uint64_t) (b[i] & 0x7F) << (7 * i);
@@ -231,9 +231,7 @@ uint64_t SysExMessage::readUint64L7 (uint32_t& cursor) const
 
 uint32_t SysExMessage::readUint32BE (uint32_t& cursor) const
 {
-    checkBounds ("ERROR: Fetching uint32_t from message at pos: ", cursor, 4);
-    const auto* b = bytes.data() + cursor;
-    cursor += 4;
+    const auto* b = take ("ERROR: Fetching uint32_t from message at pos: ", cursor, 4);
     return ((uint32_t) b[0] << 24) | ((uint32_t) b[1] << 16) | ((uint32_t) b[2] << 8) | (uint32_t) b[3];
 }
 
@@ -241,19 +239,16 @@ std::string SysExMessage::readString (uint32_t& cursor, uint32_t n) const
 {
     if (n == 0)
         return {};
-    checkBounds ("ERROR: Fetching STRING from message at pos: ", cursor, n);
-    const auto* b = bytes.data() + cursor;
+    const auto* b = take ("ERROR: Fetching STRING from message at pos: ", cursor, n);
     size_t len = 0;
     while (len < n && b[len] != 0)
         ++len;
-    cursor += n;
     return std::string (reinterpret_cast<const char*> (b), len);
 }
 
 void SysExMessage::readData (uint32_t& cursor, uint32_t n, void* destination) const
 {
-    checkBounds ("ERROR: Fetching DATA from message at pos: ", cursor, n);
+    const auto* b = take ("ERROR: Fetching DATA from message at pos: ", cursor, n);
     if (n > 0)
-        std::memcpy (destination, bytes.data() + cursor, n);
-    cursor += n;
+        std::memcpy (destination, b, n);
 }

@@ -53,6 +53,8 @@ public:
 
 private:
     void checkBounds (const char* prefix, uint64_t cursor, uint64_t width) const;
+    // The bytes at the cursor, which moves past them; throws when they are not all there.
+    const uint8_t* take (const char* prefix, uint32_t& cursor, uint32_t width) const;
     void restoreTemplateLength();
     template <typename ByteAt>
     void fillPlaceholders (size_t available, ByteAt byteAt);

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <limits>
+#include <thread>
+#include <vector>
 
 TEST (AppUtils, VersionToNumber)
 {
@@ -80,4 +82,25 @@ TEST (AppUtils, GetLanguageIsAlwaysEnglishAndSaysSo)
 #if ! defined(NDEBUG)
     EXPECT_EQ (logged, "WARNING: AppUtils::GetLanguage() not implemented - defaulting to 'en'!\n");
 #endif
+}
+
+TEST (AppUtils, FoldersMadeByRacingThreadsAllSucceed)
+{
+    const auto root = juce::File::createTempFile ("folders");
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto leafA = root.getChildFile (juce::String (round)).getChildFile ("shared/a");
+        const auto leafB = root.getChildFile (juce::String (round)).getChildFile ("shared/b");
+        std::vector<std::thread> threads;
+        std::atomic<int> failures { 0 };
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back ([&, i] {
+                if (! AppUtils::EnsureFolder (i % 2 == 0 ? leafA : leafB))
+                    ++failures;
+            });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ (failures, 0);
+    }
+    root.deleteRecursively();
 }
