@@ -70,13 +70,13 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
     for (int i = 0; i < count; ++i)
     {
         const auto* entry = zip.getEntry (i);
-        // An entry without a base name (a folder entry, a damaged directory record) would
-        // otherwise stand for the destination folder itself and replace it with a file.
-        const auto baseName = entryBaseName (entry->filename);
-        if (intoFolder && (baseName.isEmpty() || baseName.startsWithChar ('.')))
-            continue;
-        const auto target = intoFolder ? juce::File (juce::String::fromUTF8 (destination.c_str()) + baseName)
+        const auto target = intoFolder ? juce::File (juce::String::fromUTF8 (destination.c_str()) + entryBaseName (entry->filename))
                                        : destinationFile;
+        // An entry lands directly in the folder or not at all: a name that is empty or white
+        // space alone (a damaged directory record) would stand for the folder itself, and the
+        // folder would be replaced by a file.
+        if (intoFolder && target.getParentDirectory() != destinationFile)
+            continue;
         const auto name = target.getFileName();
         if (entry->uncompressedSize == 0 || name.isEmpty() || name.startsWithChar ('.'))
             continue;
