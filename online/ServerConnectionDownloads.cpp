@@ -10,10 +10,17 @@ namespace
 std::atomic<int32_t> downloadCounter { 0 };
 
 // The part of an entry name after its last separator; archives made elsewhere use "\".
+// Worked out on the bytes: JUCE's character-wise string operations run past the end of a name
+// that is not valid UTF-8, and an archive's names come from outside. Such a name gives an
+// empty result, and the entry is skipped.
 juce::String entryBaseName (const juce::String& name)
 {
-    const auto slash = std::max (name.lastIndexOfChar ('/'), name.lastIndexOfChar ('\\'));
-    return slash < 0 ? name : name.substring (slash + 1);
+    const std::string bytes (name.toRawUTF8());
+    const auto slash = bytes.find_last_of ("/\\");
+    const auto base = slash == std::string::npos ? bytes : bytes.substr (slash + 1);
+    if (! juce::CharPointer_UTF8::isValidString (base.c_str(), (int) base.size()))
+        return {};
+    return juce::String::fromUTF8 (base.c_str(), (int) base.size());
 }
 } // namespace
 
