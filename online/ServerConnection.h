@@ -8,7 +8,7 @@
 #include "online/ServerAddresses.h"
 #include "online/ServerModel.h"
 #include "online/ServerStatus.h"
-#include "online/TaskThreads.h"
+#include "protocol/TaskThreads.h"
 #include "protocol/ErrorReporter.h"
 #include "protocol/ThreadSafeBroadcaster.h"
 #include "protocol/VdlEffect.h"

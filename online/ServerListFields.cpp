@@ -3,11 +3,16 @@
 #include <stdexcept>
 #include <string>
 
-bool parseModelId (const juce::String& text, uint32_t& id)
+namespace
+{
+// A hexadecimal id ("0x" and leading white space allowed, the first other character ends it);
+// false when the text holds none.
+template <typename Convert>
+bool parseHexId (const juce::String& text, uint32_t& id, Convert convert)
 {
     try
     {
-        id = (uint32_t) std::stoul (text.toStdString(), nullptr, 16);
+        id = (uint32_t) convert (text.toStdString(), nullptr, 16);
         return true;
     }
     catch (const std::logic_error&)
@@ -15,18 +20,17 @@ bool parseModelId (const juce::String& text, uint32_t& id)
         return false;
     }
 }
+} // namespace
+
+bool parseModelId (const juce::String& text, uint32_t& id)
+{
+    return parseHexId (text, id, [] (const std::string& t, size_t* end, int base) { return std::stoul (t, end, base); });
+}
 
 bool parseEffectId (const juce::String& text, uint32_t& id)
 {
-    try
-    {
-        id = (uint32_t) std::stol (text.toStdString(), nullptr, 16);
-        return true;
-    }
-    catch (const std::logic_error&)
-    {
-        return false;
-    }
+    // Effect ids are read as signed numbers, model ids as unsigned ones; both keep the low 32 bits.
+    return parseHexId (text, id, [] (const std::string& t, size_t* end, int base) { return std::stol (t, end, base); });
 }
 
 bool isSafePathPart (const std::string& name)

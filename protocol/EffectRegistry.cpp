@@ -44,51 +44,17 @@ void EffectRegistry::runLoader (VdlEffect& effect, const Loader& loader)
 
 void EffectRegistry::startLoader (VdlEffect& effect)
 {
-    std::lock_guard<std::mutex> guard (loaderLock);
-    reapFinishedLoaders();
-
-    auto finished = std::make_shared<std::atomic<bool>> (false);
-    auto loader = loaderFunction;
-    LoaderThread entry;
-    entry.finished = finished;
-    entry.thread = std::thread ([&effect, loader, finished] {
-        runLoader (effect, loader);
-        *finished = true;
-    });
-    loaders.push_back (std::move (entry));
-}
-
-void EffectRegistry::reapFinishedLoaders()
-{
-    for (auto it = loaders.begin(); it != loaders.end();)
+    Loader loader;
     {
-        if (it->finished->load())
-        {
-            it->thread.join();
-            it = loaders.erase (it);
-        }
-        else
-        {
-            ++it;
-        }
+        std::lock_guard<std::mutex> guard (loaderLock);
+        loader = loaderFunction;
     }
+    loaders.start ([&effect, loader] { runLoader (effect, loader); });
 }
 
 void EffectRegistry::waitForLoaders()
 {
-    for (;;)
-    {
-        std::list<LoaderThread> running;
-        {
-            std::lock_guard<std::mutex> guard (loaderLock);
-            running.swap (loaders);
-        }
-        if (running.empty())
-            return;
-        // Joined outside the lock: a loader may start further loads.
-        for (auto& entry : running)
-            entry.thread.join();
-    }
+    loaders.joinAll(); // also joins loads that running loaders started
 }
 
 std::vector<VdlEffect*> EffectRegistry::snapshot() const

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "protocol/TaskThreads.h"
 #include "protocol/VdlEffect.h"
 
 #include <atomic>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // The process-wide owner of every effect record. Records are kept until the process ends, so
@@ -48,13 +47,6 @@ private:
     EffectRegistry() = default;
     ~EffectRegistry();
 
-    struct LoaderThread
-    {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-
-    void reapFinishedLoaders();
     static void runLoader (VdlEffect& effect, const Loader& loader);
 
     mutable std::mutex lock; // guards records and every list's contents
@@ -66,5 +58,5 @@ private:
 
     std::mutex loaderLock;
     Loader loaderFunction;
-    std::list<LoaderThread> loaders;
+    TaskThreads loaders;
 };

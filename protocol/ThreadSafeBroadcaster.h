@@ -1,13 +1,11 @@
 #pragma once
 
-#include "protocol/DebugLog.h"
+#include "protocol/TaskThreads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,56 +80,12 @@ public:
     {
         if (! enabled)
             return;
-        reapFinishedThreads();
         for (auto listener : getListeners())
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            asyncThreads.emplace_back();
-            auto entry = std::prev (asyncThreads.end());
-            try
-            {
-                entry->thread = std::thread ([this, listener, fn, entry] {
-                    try
-                    {
-                        deliver (listener, fn);
-                    }
-                    catch (const std::exception& e)
-                    {
-                        debugLog ("Listener notification failed: %s\n", e.what());
-                    }
-                    catch (...)
-                    {
-                        debugLog ("Listener notification failed\n");
-                    }
-                    std::lock_guard<std::mutex> g (lock);
-                    entry->done = true;
-                });
-            }
-            catch (...)
-            {
-                asyncThreads.erase (entry);
-                throw;
-            }
-        }
+            asyncCalls.start ([this, listener, fn] { deliver (listener, fn); });
     }
 
     // Waits until every notification thread started so far has finished.
-    void waitForAsyncCalls()
-    {
-        std::list<AsyncThread> running;
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            running.splice (running.end(), asyncThreads);
-        }
-        const auto self = std::this_thread::get_id();
-        for (auto& t : running)
-        {
-            if (t.thread.get_id() == self)
-                t.thread.detach(); // a listener that shuts its broadcaster down from its own notification
-            else if (t.thread.joinable())
-                t.thread.join();
-        }
-    }
+    void waitForAsyncCalls() { asyncCalls.joinAll(); }
 
     void setEnabled (bool shouldBeEnabled) { enabled = shouldBeEnabled; }
     bool isEnabled() const { return enabled; }
@@ -147,12 +101,6 @@ private:
     {
         T listener;
         std::thread::id thread;
-    };
-
-    struct AsyncThread
-    {
-        std::thread thread;
-        bool done = false;
     };
 
     void deliver (T listener, const std::function<void (T&)>& fn)
@@ -187,28 +135,10 @@ private:
         callEnded.notify_all();
     }
 
-    void reapFinishedThreads()
-    {
-        std::list<AsyncThread> finished;
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            for (auto it = asyncThreads.begin(); it != asyncThreads.end();)
-            {
-                auto next = std::next (it);
-                if (it->done)
-                    finished.splice (finished.end(), asyncThreads, it);
-                it = next;
-            }
-        }
-        for (auto& t : finished)
-            if (t.thread.joinable())
-                t.thread.join();
-    }
-
     mutable std::mutex lock;
     std::condition_variable callEnded;
     std::vector<T> listeners;
     std::atomic<bool> enabled { true };
     std::vector<ActiveCall> active;
-    std::list<AsyncThread> asyncThreads;
+    TaskThreads asyncCalls; // last: joined before the list goes
 };

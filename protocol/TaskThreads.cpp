@@ -1,4 +1,4 @@
-#include "online/TaskThreads.h"
+#include "protocol/TaskThreads.h"
 
 #include "protocol/DebugLog.h"
 
