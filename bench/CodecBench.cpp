@@ -1,7 +1,7 @@
 // The codec on 64 KiB blocks: 8-to-7 packing and unpacking beside memcpy of the same bytes, the
 // device CRC beside zlib's crc32.
-#include "protocol/Crc32.h"
-#include "protocol/SevenBitPacking.h"
+#include "protocol/codec/Crc32.h"
+#include "protocol/codec/SevenBitPacking.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

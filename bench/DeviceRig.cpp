@@ -1,6 +1,6 @@
 #include "DeviceRig.h"
 
-#include "protocol/Constants.h"
+#include "protocol/support/Constants.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "protocol/CommandDelegate.h"
-#include "protocol/CommandManager.h"
-#include "protocol/MidiManager.h"
+#include "protocol/link/CommandDelegate.h"
+#include "protocol/link/CommandManager.h"
+#include "protocol/link/MidiManager.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/VirtualMidiPorts.h"
 

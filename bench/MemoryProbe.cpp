@@ -2,8 +2,8 @@
 
 #include "BenchFigures.h"
 
-#include "protocol/DevicePatch.h"
-#include "protocol/PatchBlock.h"
+#include "protocol/patch/DevicePatch.h"
+#include "protocol/patch/PatchBlock.h"
 #include "online/VdlFileReader.h"
 #include "support/PatchBlockBuilder.h"
 #include "support/VdlModuleWriter.h"

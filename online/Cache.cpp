@@ -3,8 +3,8 @@
 #include "online/ServerConnection.h"
 #include "online/ServerConstants.h"
 #include "online/Utf8Text.h"
-#include "protocol/AppUtils.h"
-#include "protocol/DebugLog.h"
+#include "protocol/support/AppUtils.h"
+#include "protocol/support/DebugLog.h"
 
 #include <atomic>
 #include <filesystem>

@@ -2,12 +2,12 @@
 
 #include "online/ServerConstants.h"
 #include "online/Utf8Text.h"
-#include "protocol/AppUtils.h"
-#include "protocol/ApplicationProperties.h"
-#include "protocol/Constants.h"
-#include "protocol/DebugLog.h"
-#include "protocol/EffectRegistry.h"
-#include "protocol/LanguageFlag.h"
+#include "protocol/support/AppUtils.h"
+#include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/Constants.h"
+#include "protocol/support/DebugLog.h"
+#include "protocol/effects/EffectRegistry.h"
+#include "protocol/support/LanguageFlag.h"
 
 #include <chrono>
 

@@ -8,10 +8,10 @@
 #include "online/ServerAddresses.h"
 #include "online/ServerModel.h"
 #include "online/ServerStatus.h"
-#include "protocol/TaskThreads.h"
-#include "protocol/ErrorReporter.h"
-#include "protocol/ThreadSafeBroadcaster.h"
-#include "protocol/VdlEffect.h"
+#include "protocol/support/TaskThreads.h"
+#include "protocol/link/ErrorReporter.h"
+#include "protocol/link/ThreadSafeBroadcaster.h"
+#include "protocol/effects/VdlEffect.h"
 
 #include <juce_core/juce_core.h>
 

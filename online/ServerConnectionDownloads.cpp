@@ -1,7 +1,7 @@
 #include "online/ServerConnection.h"
 
-#include "protocol/AppUtils.h"
-#include "protocol/DebugLog.h"
+#include "protocol/support/AppUtils.h"
+#include "protocol/support/DebugLog.h"
 
 #include <stdexcept>
 

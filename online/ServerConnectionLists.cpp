@@ -2,8 +2,8 @@
 
 #include "online/ServerConstants.h"
 #include "online/ServerListFields.h"
-#include "protocol/AppUtils.h"
-#include "protocol/DebugLog.h"
+#include "protocol/support/AppUtils.h"
+#include "protocol/support/DebugLog.h"
 
 #include <chrono>
 #include <thread>

@@ -2,9 +2,9 @@
 
 #include "online/ServerListFields.h"
 #include "online/VdlFileReader.h"
-#include "protocol/BitFields.h"
-#include "protocol/DebugLog.h"
-#include "protocol/EffectRegistry.h"
+#include "protocol/patch/BitFields.h"
+#include "protocol/support/DebugLog.h"
+#include "protocol/effects/EffectRegistry.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/VdlEffectList.h"
+#include "protocol/effects/VdlEffectList.h"
 
 #include <cstdint>
 #include <string>

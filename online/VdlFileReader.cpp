@@ -1,9 +1,9 @@
 #include "online/VdlFileReader.h"
 
-#include "protocol/BitFields.h"
-#include "protocol/ChunkHelpers.h"
-#include "protocol/DebugLog.h"
-#include "protocol/ShiftJis.h"
+#include "protocol/patch/BitFields.h"
+#include "protocol/patch/ChunkHelpers.h"
+#include "protocol/support/DebugLog.h"
+#include "protocol/patch/ShiftJis.h"
 
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/VdlEffect.h"
+#include "protocol/effects/VdlEffect.h"
 
 #include <juce_core/juce_core.h>
 

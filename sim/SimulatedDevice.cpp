@@ -1,7 +1,7 @@
 #include "sim/SimulatedDevice.h"
 
-#include "protocol/Constants.h"
-#include "protocol/SpinWait.h"
+#include "protocol/support/Constants.h"
+#include "protocol/support/SpinWait.h"
 
 #include <algorithm>
 #include <chrono>

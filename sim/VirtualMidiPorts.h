@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/MidiPortProvider.h"
+#include "protocol/link/MidiPortProvider.h"
 
 #include <functional>
 #include <memory>

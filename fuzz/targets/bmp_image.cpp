@@ -1,6 +1,6 @@
 // Effect-module pictures come from downloaded and device-read modules.
 #include "FuzzTarget.h"
-#include "protocol/BmpImage.h"
+#include "protocol/effects/BmpImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -3,9 +3,9 @@
 // another patch; then its name and comment are written back into the raw block, which is read
 // again.
 #include "FuzzTarget.h"
-#include "protocol/DevicePatch.h"
-#include "protocol/LanguageFlag.h"
-#include "protocol/PatchBlock.h"
+#include "protocol/patch/DevicePatch.h"
+#include "protocol/support/LanguageFlag.h"
+#include "protocol/patch/PatchBlock.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // ".vptc" patch files come from the Patch Pool, from dropped files and from downloads.
 #include "FuzzTarget.h"
-#include "protocol/DevicePatch.h"
-#include "protocol/PatchBlock.h"
+#include "protocol/patch/DevicePatch.h"
+#include "protocol/patch/PatchBlock.h"
 
 #include <unistd.h>
 

@@ -2,8 +2,8 @@
 // against the byte-by-byte definitions on every input: packing round-trips, unpacking of any
 // bytes (not only packed ones) agrees, and nothing is read or written beyond the stated sizes.
 #include "FuzzTarget.h"
-#include "protocol/Crc32.h"
-#include "protocol/SevenBitPacking.h"
+#include "protocol/codec/Crc32.h"
+#include "protocol/codec/SevenBitPacking.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 // templates made of the input itself, each matched against the reply bytes and then read by both
 // status parsers (a parser may be handed any matched reply).
 #include "FuzzTarget.h"
-#include "protocol/BasicRespondence.h"
-#include "protocol/Constants.h"
-#include "protocol/FsRespondence.h"
+#include "protocol/codec/BasicRespondence.h"
+#include "protocol/support/Constants.h"
+#include "protocol/codec/FsRespondence.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Device replies: matching against every template, then every reader over the captured bytes.
 #include "FuzzTarget.h"
-#include "protocol/Constants.h"
+#include "protocol/support/Constants.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "online/ServerConnection.h"
 #include "online/ServerConstants.h"
-#include "protocol/EffectRegistry.h"
+#include "protocol/effects/EffectRegistry.h"
 #include "support/FixtureServer.h"
 #include "support/RecordingListener.h"
 

@@ -1,7 +1,7 @@
 #include "online/ServerConnection.h"
-#include "protocol/DeviceEffectGeneration.h"
-#include "protocol/EffectRegistry.h"
-#include "protocol/VdlEffectList.h"
+#include "protocol/effects/DeviceEffectGeneration.h"
+#include "protocol/effects/EffectRegistry.h"
+#include "protocol/effects/VdlEffectList.h"
 #include "support/FixtureServer.h"
 #include "support/VdlModuleWriter.h"
 

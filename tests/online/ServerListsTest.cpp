@@ -1,6 +1,6 @@
 #include "online/ServerConnection.h"
-#include "protocol/DebugLog.h"
-#include "protocol/EffectRegistry.h"
+#include "protocol/support/DebugLog.h"
+#include "protocol/effects/EffectRegistry.h"
 #include "support/RecordingListener.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "online/ServerConnection.h"
 #include "online/VdlFileReader.h"
-#include "protocol/ChunkHelpers.h"
-#include "protocol/LanguageFlag.h"
+#include "protocol/patch/ChunkHelpers.h"
+#include "protocol/support/LanguageFlag.h"
 #include "support/RecordingListener.h"
 #include "support/VdlModuleWriter.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ResourcesFolder.h"
-#include "protocol/AppUtils.h"
-#include "protocol/DebugLog.h"
+#include "protocol/support/AppUtils.h"
+#include "protocol/support/DebugLog.h"
 
 #include <gtest/gtest.h>
 

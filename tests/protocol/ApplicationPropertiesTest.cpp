@@ -1,7 +1,7 @@
 #include "platform/ResourcesFolder.h"
-#include "protocol/AppUtils.h"
-#include "protocol/ApplicationProperties.h"
-#include "protocol/Constants.h"
+#include "protocol/support/AppUtils.h"
+#include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/Constants.h"
 
 #include <gtest/gtest.h>
 

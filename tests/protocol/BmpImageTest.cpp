@@ -1,4 +1,4 @@
-#include "protocol/BmpImage.h"
+#include "protocol/effects/BmpImage.h"
 
 #include <gtest/gtest.h>
 

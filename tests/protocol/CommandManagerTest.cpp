@@ -1,5 +1,5 @@
-#include "protocol/CommandManager.h"
-#include "protocol/Constants.h"
+#include "protocol/link/CommandManager.h"
+#include "protocol/support/Constants.h"
 
 #include <gtest/gtest.h>
 

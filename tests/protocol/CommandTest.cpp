@@ -1,5 +1,5 @@
-#include "protocol/Command.h"
-#include "protocol/Constants.h"
+#include "protocol/link/Command.h"
+#include "protocol/support/Constants.h"
 
 #include <gtest/gtest.h>
 

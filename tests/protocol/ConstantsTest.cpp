@@ -1,4 +1,4 @@
-#include "protocol/Constants.h"
+#include "protocol/support/Constants.h"
 
 #include <gtest/gtest.h>
 

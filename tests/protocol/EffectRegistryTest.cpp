@@ -1,6 +1,6 @@
-#include "protocol/EffectRegistry.h"
-#include "protocol/TunerNeedle.h"
-#include "protocol/VdlEffectList.h"
+#include "protocol/effects/EffectRegistry.h"
+#include "protocol/support/TunerNeedle.h"
+#include "protocol/effects/VdlEffectList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "protocol/DebugLog.h"
-#include "protocol/ErrorReporter.h"
+#include "protocol/support/DebugLog.h"
+#include "protocol/link/ErrorReporter.h"
 
 #include <gtest/gtest.h>
 

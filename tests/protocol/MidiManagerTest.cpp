@@ -1,5 +1,5 @@
-#include "protocol/JuceMidiPortProvider.h"
-#include "protocol/MidiManager.h"
+#include "protocol/link/JuceMidiPortProvider.h"
+#include "protocol/link/MidiManager.h"
 #include "sim/VirtualMidiPorts.h"
 #include "support/TestEnvironment.h"
 

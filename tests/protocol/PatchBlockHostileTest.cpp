@@ -1,5 +1,5 @@
-#include "protocol/LanguageFlag.h"
-#include "protocol/PatchBlock.h"
+#include "protocol/support/LanguageFlag.h"
+#include "protocol/patch/PatchBlock.h"
 #include "support/PatchBlockBuilder.h"
 
 #include <gtest/gtest.h>

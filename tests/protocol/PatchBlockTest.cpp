@@ -1,7 +1,7 @@
-#include "protocol/BitFields.h"
-#include "protocol/Constants.h"
-#include "protocol/LanguageFlag.h"
-#include "protocol/PatchBlock.h"
+#include "protocol/patch/BitFields.h"
+#include "protocol/support/Constants.h"
+#include "protocol/support/LanguageFlag.h"
+#include "protocol/patch/PatchBlock.h"
 #include "support/PatchBlockBuilder.h"
 
 #include <gtest/gtest.h>

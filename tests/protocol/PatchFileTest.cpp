@@ -1,4 +1,4 @@
-#include "protocol/PatchBlock.h"
+#include "protocol/patch/PatchBlock.h"
 #include "support/PatchBlockBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "protocol/DevicePatch.h"
-#include "protocol/EffectRegistry.h"
-#include "protocol/PatchBank.h"
-#include "protocol/PatchQueryContext.h"
-#include "protocol/VdlEffectList.h"
+#include "protocol/patch/DevicePatch.h"
+#include "protocol/effects/EffectRegistry.h"
+#include "protocol/patch/PatchBank.h"
+#include "protocol/patch/PatchQueryContext.h"
+#include "protocol/effects/VdlEffectList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "protocol/BasicRespondence.h"
-#include "protocol/Constants.h"
-#include "protocol/FsRespondence.h"
+#include "protocol/codec/BasicRespondence.h"
+#include "protocol/support/Constants.h"
+#include "protocol/codec/FsRespondence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "protocol/Crc32.h"
-#include "protocol/SevenBitPacking.h"
-#include "protocol/SysExMessage.h"
+#include "protocol/codec/Crc32.h"
+#include "protocol/codec/SevenBitPacking.h"
+#include "protocol/link/SysExMessage.h"
 
 #include <gtest/gtest.h>
 

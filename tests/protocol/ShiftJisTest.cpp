@@ -1,4 +1,4 @@
-#include "protocol/ShiftJis.h"
+#include "protocol/patch/ShiftJis.h"
 
 #include <gtest/gtest.h>
 

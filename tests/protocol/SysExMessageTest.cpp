@@ -1,5 +1,5 @@
-#include "protocol/Constants.h"
-#include "protocol/SysExMessage.h"
+#include "protocol/support/Constants.h"
+#include "protocol/link/SysExMessage.h"
 
 #include <gtest/gtest.h>
 

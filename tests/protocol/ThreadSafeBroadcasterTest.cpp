@@ -1,4 +1,4 @@
-#include "protocol/ThreadSafeBroadcaster.h"
+#include "protocol/link/ThreadSafeBroadcaster.h"
 
 #include <gtest/gtest.h>
 

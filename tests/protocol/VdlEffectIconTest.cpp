@@ -1,6 +1,6 @@
-#include "protocol/BmpImage.h"
-#include "protocol/DeviceEffectGeneration.h"
-#include "protocol/VdlEffect.h"
+#include "protocol/effects/BmpImage.h"
+#include "protocol/effects/DeviceEffectGeneration.h"
+#include "protocol/effects/VdlEffect.h"
 #include "support/VdlModuleWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "protocol/Constants.h"
-#include "protocol/VexoDevice.h"
+#include "protocol/support/Constants.h"
+#include "protocol/link/VexoDevice.h"
 #include "sim/SimulatedDevice.h"
 #include "support/TestEnvironment.h"
 

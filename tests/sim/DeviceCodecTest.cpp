@@ -1,5 +1,5 @@
-#include "protocol/Crc32.h"
-#include "protocol/SevenBitPacking.h"
+#include "protocol/codec/Crc32.h"
+#include "protocol/codec/SevenBitPacking.h"
 #include "sim/DeviceCodec.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "support/PatchBlockBuilder.h"
 
-#include "protocol/BitFields.h"
-#include "protocol/Constants.h"
+#include "protocol/patch/BitFields.h"
+#include "protocol/support/Constants.h"
 
 namespace strumwell::test
 {

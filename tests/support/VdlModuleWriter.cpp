@@ -1,7 +1,7 @@
 #include "support/VdlModuleWriter.h"
 
-#include "protocol/ChunkHelpers.h"
-#include "protocol/ShiftJis.h"
+#include "protocol/patch/ChunkHelpers.h"
+#include "protocol/patch/ShiftJis.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/CapabilityInfo.h"
-#include "protocol/VdlEffect.h"
+#include "protocol/effects/CapabilityInfo.h"
+#include "protocol/effects/VdlEffect.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,0 +1,381 @@
+#include "protocol/link/CommandManager.h"
+
+#include "protocol/support/DebugLog.h"
+#include "protocol/support/SpinWait.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+constexpr uint64_t ringMask = CommandManager::ringSize - 1;
+
+bool isClock (const juce::MidiMessage& message)
+{
+    return message.getRawDataSize() >= 1 && message.getRawData()[0] == 0xF8;
+}
+} // namespace
+
+CommandManager::CommandManager()
+{
+    sendThread = std::thread ([this] { sendLoop(); });
+    worker = std::thread ([this] { run(); });
+}
+
+CommandManager::~CommandManager()
+{
+    std::vector<std::shared_ptr<CommandOutcome>> pending;
+    {
+        std::lock_guard<std::mutex> guard (ringLock);
+        stopFlag = true;
+        for (auto r = readIndex.load(); r != writeIndex.load(); r = (r + 1) & ringMask)
+        {
+            pending.push_back (std::move (ring[r].outcome));
+        }
+        readIndex = writeIndex.load();
+    }
+    for (auto& outcome : pending)
+        if (outcome != nullptr)
+            outcome->fulfil (CommandState::Error);
+
+    abortCurrentCommand();
+    {
+        std::lock_guard<std::mutex> guard (workLock);
+        workFlag = true;
+    }
+    workCondition.notify_all();
+    worker.join();
+
+    {
+        std::lock_guard<std::mutex> guard (sendLock);
+        sendStop = true;
+    }
+    sendCondition.notify_all();
+    sendThread.join();
+}
+
+void CommandManager::registerCommand (const Command& command)
+{
+    commands.push_back (command);
+}
+
+void CommandManager::registerListener (const Command& command)
+{
+    listenerCommands.push_back (command);
+}
+
+Command* CommandManager::findCommand (int64_t id)
+{
+    for (auto& c : commands)
+        if (c.id == (uint64_t) id)
+            return &c;
+    for (auto& c : listenerCommands)
+        if (c.id == (uint64_t) id)
+            return &c;
+    return nullptr;
+}
+
+std::shared_ptr<CommandOutcome> CommandManager::enqueue (const CommandRequest& request)
+{
+    auto* command = findCommand (request.id);
+    if (command == nullptr)
+    {
+        const std::string text = "ERROR enqueuing: unknown command - " + std::to_string (request.id);
+        addError (text);
+        throw std::runtime_error (text);
+    }
+
+    auto outcome = request.outcome;
+    if (outcome == nullptr || outcome->isFulfilled())
+        outcome = std::make_shared<CommandOutcome>();
+
+    {
+        std::lock_guard<std::mutex> guard (ringLock);
+        const auto w = writeIndex.load();
+        const bool full = ((w + 1) & ringMask) == readIndex.load();
+        if (! full && ! stopFlag)
+        {
+            ring[w] = request;
+            ring[w].outcome = outcome;
+            writeIndex = (w + 1) & ringMask;
+        }
+        else
+        {
+            const std::string text = std::string (stopFlag ? "ERROR enqueuing: shutting down - "
+                                                           : "ERROR enqueuing: queue full - ")
+                                     + command->name;
+            addError (text);
+            outcome->fulfil (CommandState::Error);
+            return outcome;
+        }
+    }
+
+    bool wasSet = false;
+    {
+        std::lock_guard<std::mutex> guard (workLock);
+        wasSet = workFlag.exchange (true);
+    }
+    if (! wasSet)
+        workCondition.notify_one();
+    return outcome;
+}
+
+Command& CommandManager::enqueueAndWait (const CommandRequest& request)
+{
+    const auto outcome = enqueue (request);
+    Command& command = *findCommand (request.id);
+
+    auto state = CommandState::Timeout;
+    const auto future = outcome->getFuture();
+    spinFor (spinBudget, [&future] { return future.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
+    if (future.wait_for (std::chrono::milliseconds (request.timeoutMs)) == std::future_status::ready)
+        state = future.get();
+
+    if (state == CommandState::Completed)
+        return command;
+
+    // The request's own outcome, not the command's last status (which may be another run's).
+    const std::string text = "ERROR executing command : " + command.name + " - " + Command::getStatusText ((int) state);
+    addError (text);
+    throw std::runtime_error (text);
+}
+
+bool CommandManager::isQueueEmpty() const
+{
+    return readIndex.load() == writeIndex.load();
+}
+
+void CommandManager::abortCurrentCommand()
+{
+    std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+    if (auto* command = currentCommand.load())
+        command->fail();
+}
+
+bool CommandManager::waitForWork (uint32_t ms)
+{
+    spinFor (spinBudget, [this] { return workFlag.load() || stopFlag.load(); });
+    std::unique_lock<std::mutex> guard (workLock);
+    const bool signalled = workCondition.wait_for (guard, std::chrono::milliseconds (ms), [this] { return workFlag.load(); });
+    workFlag = false;
+    return signalled;
+}
+
+void CommandManager::run()
+{
+    while (! stopFlag)
+    {
+        if (isQueueEmpty() && ! waitForWork (idleWaitMs))
+            continue;
+
+        CommandRequest request;
+        bool coalesced = false;
+        {
+            std::lock_guard<std::mutex> guard (ringLock);
+            if (stopFlag || isQueueEmpty())
+                continue;
+            const auto r = readIndex.load();
+            request = std::move (ring[r]);
+            const auto next = (r + 1) & ringMask;
+            readIndex = next;
+
+            // Of neighbouring requests for one id and target only the last is sent, unless marked.
+            if (! request.noCoalesce && next != writeIndex.load())
+                coalesced = ring[next].id == request.id && ring[next].targetKey == request.targetKey;
+        }
+        if (coalesced)
+        {
+            request.outcome->fulfil (CommandState::Completed);
+            continue;
+        }
+
+        auto* command = findCommand (request.id);
+        if (command == nullptr)
+            continue;
+
+        auto state = CommandState::Error;
+        try
+        {
+            send (*command, request);
+            {
+                // Everything is sent: from now on the reply may release the caller itself.
+                std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+                if (currentCommand == command)
+                    currentOutcome = request.outcome;
+            }
+            state = command->wait (request.timeoutMs);
+        }
+        catch (...)
+        {
+            addError (std::current_exception());
+            command->fail();
+            state = CommandState::Error;
+        }
+
+        {
+            // Cleared before the caller is released: a late reply cannot touch what it reads.
+            std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+            currentCommand = nullptr;
+            currentOutcome.reset();
+        }
+        request.outcome->fulfil (state);
+    }
+}
+
+void CommandManager::send (Command& command, const CommandRequest& request)
+{
+    // A previous command's follow-up requests leave before this command's first.
+    waitForPendingSends();
+
+    juce::MidiMessage message;
+    {
+        std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+        message = command.start (request);
+        currentCommand = &command;
+    }
+
+    while (! isEmptyMessage (message))
+    {
+        execute (message, false);
+        if (command.stepwise)
+            break;
+        bool isLast = false;
+        std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+        message = command.getNextMessage (isLast);
+    }
+}
+
+void CommandManager::execute (const juce::MidiMessage& message, bool detached)
+{
+    if (detached)
+    {
+        {
+            std::lock_guard<std::mutex> guard (sendLock);
+            sendQueue.push_back (message);
+        }
+        sendCondition.notify_one();
+        return;
+    }
+    callFirst ([&message] (CommandDelegate*& delegate) { delegate->sendMessage (message); });
+}
+
+void CommandManager::sendLoop()
+{
+    std::unique_lock<std::mutex> guard (sendLock);
+    for (;;)
+    {
+        sendCondition.wait (guard, [this] { return sendStop || ! sendQueue.empty(); });
+        if (sendQueue.empty())
+            return; // stopping, nothing left
+        auto message = std::move (sendQueue.front());
+        sendQueue.pop_front();
+        sending = true;
+        guard.unlock();
+        try
+        {
+            execute (message, false);
+        }
+        catch (...)
+        {
+            addError (std::current_exception());
+        }
+        guard.lock();
+        sending = false;
+        sendCondition.notify_all();
+    }
+}
+
+void CommandManager::waitForPendingSends()
+{
+    std::unique_lock<std::mutex> guard (sendLock);
+    sendCondition.wait (guard, [this] { return sendStop || (sendQueue.empty() && ! sending); });
+}
+
+bool CommandManager::offerTo (Command& command, const juce::MidiMessage& message)
+{
+    bool completed = false;
+    if (! command.handleResponse (message, completed))
+        return false;
+    if (completed || ! command.stepwise)
+        return true;
+
+    bool isLast = false;
+    const auto next = command.getNextMessage (isLast);
+    if (! isEmptyMessage (next))
+    {
+        execute (next, true);
+        if (isLast && command.hasMoreRequests())
+            command.complete(); // the last request expects no reply of its own
+    }
+    return true;
+}
+
+void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    if (isClock (message))
+        return;
+
+    std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+    auto* inFlight = currentCommand.load();
+    // A reply that cannot be handled fails its run; it never escapes into the MIDI thread.
+    if (inFlight != nullptr)
+    {
+        try
+        {
+            if (offerTo (*inFlight, message))
+            {
+                releaseIfCompleted (*inFlight);
+                return;
+            }
+        }
+        catch (...)
+        {
+            addError (std::current_exception());
+            inFlight->fail();
+            return;
+        }
+    }
+    for (auto& listener : listenerCommands)
+    {
+        try
+        {
+            if (offerTo (listener, message))
+                return;
+        }
+        catch (...)
+        {
+            addError (std::current_exception());
+            return;
+        }
+    }
+    logUnmatched (message, inFlight != nullptr ? inFlight->name : std::string());
+}
+
+void CommandManager::releaseIfCompleted (Command& inFlight)
+{
+    // The caller is released from here, not after the worker has woken: one thread wake-up
+    // less on every reply. The command is no longer in flight before the caller runs.
+    if (! inFlight.hasCompleted() || currentOutcome == nullptr)
+        return;
+    auto outcome = std::move (currentOutcome);
+    currentCommand = nullptr;
+    outcome->fulfil (CommandState::Completed);
+}
+
+void CommandManager::logUnmatched (const juce::MidiMessage& message, const std::string& inFlight)
+{
+    if (! message.isSysEx())
+    {
+        debugLog ("Received undefined MIDI message: %s\n\tisProgramChange: %d, isMeta: %d, isController: %d\n",
+                  message.getDescription().toRawUTF8(), (int) message.isProgramChange(), (int) message.isMetaEvent(),
+                  (int) message.isController());
+        return;
+    }
+    if (message.getSysExDataSize() > 16)
+        debugLog ("Undefined sysEx MIDI message processing cmd <%s>: %d bytes\n", inFlight.c_str(),
+                  message.getSysExDataSize());
+    else
+        debugLog ("Undefined sysEx MIDI message processing cmd <%s>: %s\n", inFlight.c_str(),
+                  message.getDescription().toRawUTF8());
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "protocol/link/Command.h"
+#include "protocol/link/CommandDelegate.h"
+#include "protocol/link/CommandRequest.h"
+#include "protocol/link/ErrorReporter.h"
+#include "protocol/link/ThreadSafeBroadcaster.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Runs the device's commands one at a time. Requests wait in a ring; one worker sends each and
+// waits for its outcome. Incoming MIDI goes to the command in flight first, then to the
+// listener commands in registration order (the first match wins).
+class CommandManager : public ErrorReporter,
+                       public juce::MidiInputCallback,
+                       public ThreadSafeBroadcaster<CommandDelegate*>
+{
+public:
+    static constexpr size_t ringSize = 256;
+    static constexpr uint32_t idleWaitMs = 1500;
+
+    CommandManager();
+    // Fails every queued request and the command in flight, then joins the worker.
+    ~CommandManager() override;
+
+    // All registrations come before the first request.
+    void registerCommand (const Command& command);
+    void registerListener (const Command& command);
+    Command* findCommand (int64_t id);
+
+    // Queues the request and returns its outcome. Throws for an unknown id. A full ring (or a
+    // manager shutting down) fulfils the outcome with Error at once and records why.
+    std::shared_ptr<CommandOutcome> enqueue (const CommandRequest& request);
+    // Queues and waits up to the request's time limit; returns the completed command, or throws.
+    Command& enqueueAndWait (const CommandRequest& request);
+
+    bool isQueueEmpty() const;
+    void abortCurrentCommand();
+
+    // Sends one message through the first delegate; with detached set, from the send thread.
+    void execute (const juce::MidiMessage& message, bool detached);
+
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+private:
+    void run();
+    bool waitForWork (uint32_t ms);
+    void send (Command& command, const CommandRequest& request);
+    bool offerTo (Command& command, const juce::MidiMessage& message);
+    void releaseIfCompleted (Command& inFlight); // under dispatchLock
+    void logUnmatched (const juce::MidiMessage& message, const std::string& inFlight);
+    void sendLoop();
+    void waitForPendingSends();
+
+    std::array<CommandRequest, ringSize> ring;
+    std::atomic<uint64_t> writeIndex { 0 };
+    std::atomic<uint64_t> readIndex { 0 };
+    mutable std::mutex ringLock; // producers, the worker's take and shutdown
+
+    std::mutex workLock;
+    std::condition_variable workCondition;
+    std::atomic<bool> workFlag { false };
+    std::atomic<bool> stopFlag { false };
+
+    std::deque<Command> commands;
+    std::deque<Command> listenerCommands;
+
+    // Held while a message is matched and while the command in flight changes, so a reply is
+    // never offered to a command that is being restarted for its next run.
+    std::recursive_mutex dispatchLock;
+    std::atomic<Command*> currentCommand { nullptr };
+    std::shared_ptr<CommandOutcome> currentOutcome; // of the request in flight, under dispatchLock
+
+    // Follow-up requests of step-wise commands leave from this one thread, in order.
+    std::mutex sendLock;
+    std::condition_variable sendCondition;
+    std::deque<juce::MidiMessage> sendQueue;
+    bool sending = false;
+    bool sendStop = false;
+    std::thread sendThread;
+
+    std::thread worker;
+};

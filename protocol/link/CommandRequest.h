@@ -1,0 +1,32 @@
+#pragma once
+
+#include "protocol/link/CommandOutcome.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The parameters of one run of a command. Copies share the outcome; the queue gives a request
+// whose outcome is missing or already fulfilled a fresh one, so every run reports its own.
+struct CommandRequest
+{
+    int64_t id = 0;
+    int32_t argument = 0;
+    uint32_t timeoutMs = 5000;
+    std::string text;
+    // Shared, so a caller that timed out cannot leave the queue reading freed memory.
+    std::shared_ptr<juce::MemoryBlock> data;
+    std::vector<uint8_t> payload;
+    std::array<uint8_t, 10> params {};
+    bool resetWork = true;
+    bool noCoalesce = false;
+    // What the request edits (a unit, a parameter); neighbouring requests of one id are only
+    // coalesced when their targets are equal, so edits of different targets are never dropped.
+    std::optional<int64_t> targetKey;
+    std::shared_ptr<CommandOutcome> outcome = std::make_shared<CommandOutcome>();
+};

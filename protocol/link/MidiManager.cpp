@@ -1,0 +1,168 @@
+#include "protocol/link/MidiManager.h"
+
+#include "protocol/support/DebugLog.h"
+#include "protocol/link/JuceMidiPortProvider.h"
+
+#include <stdexcept>
+
+MidiManager::MidiManager (const std::vector<std::string>& names, std::shared_ptr<MidiPortProvider> p)
+    : provider (p != nullptr ? std::move (p) : std::make_shared<JuceMidiPortProvider>()), portNames (names)
+{
+}
+
+MidiManager::~MidiManager()
+{
+    cancelPendingOpen();
+    close();
+}
+
+void MidiManager::setPortNames (const std::vector<std::string>& names)
+{
+    std::lock_guard<std::mutex> guard (namesLock);
+    portNames = names;
+}
+
+std::vector<std::string> MidiManager::getPortNames() const
+{
+    std::lock_guard<std::mutex> guard (namesLock);
+    return portNames;
+}
+
+std::string MidiManager::findPortName (bool wantInput)
+{
+    const auto names = getPortNames();
+    const auto devices = wantInput ? provider->getInputNames() : provider->getOutputNames();
+    for (const auto& entry : names)
+    {
+        if (entry.empty())
+            continue; // would match every port, the system's MIDI Through among them
+        for (const auto& device : devices)
+            if (! device.empty() && device.find (entry) != std::string::npos)
+                return device;
+    }
+    return {};
+}
+
+bool MidiManager::isDevicePresent()
+{
+    return ! findPortName (true).empty() && ! findPortName (false).empty();
+}
+
+void MidiManager::open()
+{
+    clearErrors();
+    openCall.run ([this] { openPortsEntry(); });
+}
+
+void MidiManager::openPortsEntry()
+{
+    try
+    {
+        openPorts();
+    }
+    catch (...)
+    {
+        debugLog ("ERROR opening Midi port!\n");
+    }
+}
+
+void MidiManager::openPorts()
+{
+    const auto wantedInput = findPortName (true);
+    const auto wantedOutput = findPortName (false);
+
+    std::unique_ptr<MidiPortProvider::OutputPort> oldOutput;
+    std::unique_ptr<MidiPortProvider::InputPort> oldInput;
+    std::lock_guard<std::mutex> guard (portLock);
+    try
+    {
+        oldOutput = std::move (output);
+        output = provider->openOutput (wantedOutput);
+        outputName = output != nullptr ? wantedOutput : std::string();
+
+        oldInput = std::move (input);
+        if (oldInput != nullptr)
+            oldInput->stop();
+        input = provider->openInput (wantedInput, this);
+        inputName = input != nullptr ? wantedInput : std::string();
+
+        if (output == nullptr)
+        {
+            const std::string text = "Error opening output MIDI port: " + wantedOutput;
+            addError (text);
+            throw std::runtime_error (text);
+        }
+        if (input == nullptr)
+        {
+            const std::string text = "Error opening input MIDI port: " + wantedInput;
+            addError (text);
+            throw std::runtime_error (text);
+        }
+        input->start();
+    }
+    catch (...)
+    {
+        if (input != nullptr)
+            input->stop();
+        input.reset();
+        inputName.clear();
+        throw;
+    }
+}
+
+void MidiManager::close()
+{
+    std::unique_ptr<MidiPortProvider::OutputPort> closingOutput;
+    std::unique_ptr<MidiPortProvider::InputPort> closingInput;
+    {
+        std::lock_guard<std::mutex> guard (portLock);
+        closingOutput = std::move (output);
+        closingInput = std::move (input);
+        outputName.clear();
+        inputName.clear();
+    }
+    // No send can be using the output any more; stopping the input waits for a running callback.
+    if (closingOutput != nullptr)
+        closingOutput->stopBackgroundThread();
+    closingOutput.reset();
+    if (closingInput != nullptr)
+        closingInput->stop();
+    closingInput.reset();
+}
+
+void MidiManager::cancelPendingOpen()
+{
+    openCall.cancel();
+}
+
+void MidiManager::sendMessage (const juce::MidiMessage& message)
+{
+    std::lock_guard<std::mutex> guard (portLock);
+    if (output != nullptr)
+        output->sendMessageNow (message);
+}
+
+void MidiManager::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    call ([source, &message] (juce::MidiInputCallback*& callback) {
+        callback->handleIncomingMidiMessage (source, message);
+    });
+}
+
+bool MidiManager::isOpen() const
+{
+    std::lock_guard<std::mutex> guard (portLock);
+    return input != nullptr && output != nullptr;
+}
+
+std::string MidiManager::getOpenInputName() const
+{
+    std::lock_guard<std::mutex> guard (portLock);
+    return inputName;
+}
+
+std::string MidiManager::getOpenOutputName() const
+{
+    std::lock_guard<std::mutex> guard (portLock);
+    return outputName;
+}
