@@ -102,11 +102,13 @@ public:
             --p->outputHandles;
     }
 
-    void sendMessageNow (const juce::MidiMessage& message) override
+    bool sendMessageNow (const juce::MidiMessage& message) override
     {
         std::lock_guard<std::recursive_mutex> guard (endpoint->lock);
-        if (endpoint->receiver)
-            endpoint->receiver (message);
+        if (! endpoint->receiver)
+            return false;
+        endpoint->receiver (message);
+        return true;
     }
 
 private:

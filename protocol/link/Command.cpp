@@ -39,6 +39,21 @@ Command& Command::operator= (const Command& other)
     return *this;
 }
 
+std::shared_ptr<const Command> Command::snapshot() const
+{
+    auto copy = std::make_shared<Command> (*this);
+    copy->workText = workText;
+    copy->workSize = workSize;
+    copy->workDone = workDone;
+    copy->workParams = workParams;
+    copy->workFlag = workFlag;
+    copy->workData = workData;
+    copy->workStream = workStream;
+    copy->callerNumber = callerNumber;
+    copy->callerFlag = callerFlag;
+    return copy;
+}
+
 void Command::copyDefinition (const Command& other)
 {
     id = other.id;

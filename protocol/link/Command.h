@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     // completion, the work fields or the caller fields.
     Command (const Command& other);
     Command& operator= (const Command& other);
+
+    // A copy of this run's results: the definition with the captured replies, the work fields,
+    // the caller fields and the status. Taken under the queue's dispatch lock when a run ends.
+    std::shared_ptr<const Command> snapshot() const;
 
     virtual bool isValid() { return true; }
     virtual bool handleResponse (const juce::MidiMessage& message, bool& completed);

@@ -2,7 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// How the command queue sends: one message to the device, at once.
+// How the command queue sends: one message to the device, at once. Throws when the message
+// cannot leave (no open port), so the command fails instead of waiting for a reply.
 class CommandDelegate
 {
 public:

@@ -15,6 +15,26 @@ bool isClock (const juce::MidiMessage& message)
 {
     return message.getRawDataSize() >= 1 && message.getRawData()[0] == 0xF8;
 }
+
+bool sameBytes (const std::shared_ptr<juce::MemoryBlock>& a, const std::shared_ptr<juce::MemoryBlock>& b)
+{
+    const size_t sizeA = a != nullptr ? a->getSize() : 0;
+    const size_t sizeB = b != nullptr ? b->getSize() : 0;
+    return sizeA == sizeB && (sizeA == 0 || *a == *b);
+}
+
+// Whether the later request makes the earlier one pointless: an edit of the same target, or,
+// without targets, the very same query (two different queries of one id both go out).
+bool replaces (const CommandRequest& later, const CommandRequest& earlier)
+{
+    if (later.id != earlier.id)
+        return false;
+    if (earlier.targetKey.has_value() || later.targetKey.has_value())
+        return earlier.targetKey == later.targetKey;
+    return earlier.argument == later.argument && earlier.params == later.params && earlier.text == later.text
+           && earlier.payload == later.payload && earlier.resetWork == later.resetWork
+           && sameBytes (earlier.data, later.data);
+}
 } // namespace
 
 CommandManager::CommandManager()
@@ -29,15 +49,11 @@ CommandManager::~CommandManager()
     {
         std::lock_guard<std::mutex> guard (ringLock);
         stopFlag = true;
-        for (auto r = readIndex.load(); r != writeIndex.load(); r = (r + 1) & ringMask)
-        {
-            pending.push_back (std::move (ring[r].outcome));
-        }
-        readIndex = writeIndex.load();
+        ++abortEpoch;
+        pending = drainRing();
     }
     for (auto& outcome : pending)
-        if (outcome != nullptr)
-            outcome->fulfil (CommandState::Error);
+        outcome->fulfil (CommandState::Error);
 
     abortCurrentCommand();
     {
@@ -121,7 +137,7 @@ std::shared_ptr<CommandOutcome> CommandManager::enqueue (const CommandRequest& r
     return outcome;
 }
 
-Command& CommandManager::enqueueAndWait (const CommandRequest& request)
+std::shared_ptr<const Command> CommandManager::enqueueAndWait (const CommandRequest& request)
 {
     const auto outcome = enqueue (request);
     Command& command = *findCommand (request.id);
@@ -133,9 +149,12 @@ Command& CommandManager::enqueueAndWait (const CommandRequest& request)
         state = future.get();
 
     if (state == CommandState::Completed)
-        return command;
+        if (auto result = outcome->getResult())
+            return result;
 
     // The request's own outcome, not the command's last status (which may be another run's).
+    if (state == CommandState::Completed)
+        state = CommandState::Error; // completed without results: cannot happen, never read garbage
     const std::string text = "ERROR executing command : " + command.name + " - " + Command::getStatusText ((int) state);
     addError (text);
     throw std::runtime_error (text);
@@ -151,6 +170,32 @@ void CommandManager::abortCurrentCommand()
     std::lock_guard<std::recursive_mutex> guard (dispatchLock);
     if (auto* command = currentCommand.load())
         command->fail();
+}
+
+void CommandManager::abortAll()
+{
+    std::vector<std::shared_ptr<CommandOutcome>> pending;
+    {
+        std::lock_guard<std::mutex> guard (ringLock);
+        ++abortEpoch; // a request taken before this fails when it would be sent
+        pending = drainRing();
+    }
+    for (auto& outcome : pending)
+        outcome->fulfil (CommandState::Error);
+    abortCurrentCommand();
+}
+
+std::vector<std::shared_ptr<CommandOutcome>> CommandManager::drainRing()
+{
+    std::vector<std::shared_ptr<CommandOutcome>> pending;
+    for (auto r = readIndex.load(); r != writeIndex.load(); r = (r + 1) & ringMask)
+    {
+        auto dropped = std::move (ring[r]);
+        if (dropped.outcome != nullptr)
+            pending.push_back (std::move (dropped.outcome));
+    }
+    readIndex = writeIndex.load();
+    return pending;
 }
 
 bool CommandManager::waitForWork (uint32_t ms)
@@ -170,34 +215,21 @@ void CommandManager::run()
             continue;
 
         CommandRequest request;
-        bool coalesced = false;
-        {
-            std::lock_guard<std::mutex> guard (ringLock);
-            if (stopFlag || isQueueEmpty())
-                continue;
-            const auto r = readIndex.load();
-            request = std::move (ring[r]);
-            const auto next = (r + 1) & ringMask;
-            readIndex = next;
-
-            // Of neighbouring requests for one id and target only the last is sent, unless marked.
-            if (! request.noCoalesce && next != writeIndex.load())
-                coalesced = ring[next].id == request.id && ring[next].targetKey == request.targetKey;
-        }
-        if (coalesced)
-        {
-            request.outcome->fulfil (CommandState::Completed);
+        uint64_t epoch = 0;
+        if (! take (request, epoch))
             continue;
-        }
 
         auto* command = findCommand (request.id);
         if (command == nullptr)
+        {
+            request.outcome->fulfil (CommandState::Error);
             continue;
+        }
 
         auto state = CommandState::Error;
         try
         {
-            send (*command, request);
+            send (*command, request, epoch);
             {
                 // Everything is sent: from now on the reply may release the caller itself.
                 std::lock_guard<std::recursive_mutex> guard (dispatchLock);
@@ -213,17 +245,43 @@ void CommandManager::run()
             state = CommandState::Error;
         }
 
-        {
-            // Cleared before the caller is released: a late reply cannot touch what it reads.
-            std::lock_guard<std::recursive_mutex> guard (dispatchLock);
-            currentCommand = nullptr;
-            currentOutcome.reset();
-        }
-        request.outcome->fulfil (state);
+        std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+        finishRun (*command, request.outcome, state);
     }
 }
 
-void CommandManager::send (Command& command, const CommandRequest& request)
+bool CommandManager::take (CommandRequest& request, uint64_t& epoch)
+{
+    std::lock_guard<std::mutex> guard (ringLock);
+    if (stopFlag || isQueueEmpty())
+        return false;
+    const auto r = readIndex.load();
+    request = std::move (ring[r]);
+    const auto next = (r + 1) & ringMask;
+    readIndex = next;
+    epoch = abortEpoch.load();
+
+    // Of neighbouring requests that the later one makes pointless only the last is sent, unless
+    // marked; the dropped one ends with the outcome of the one sent.
+    if (! request.noCoalesce && next != writeIndex.load() && replaces (ring[next], request))
+    {
+        ring[next].outcome->addFollower (request.outcome);
+        return false;
+    }
+    return true;
+}
+
+void CommandManager::finishRun (Command& command, const std::shared_ptr<CommandOutcome>& outcome, CommandState state)
+{
+    // Cleared before the caller is released: a late reply cannot touch what it reads.
+    if (currentCommand == &command)
+        currentCommand = nullptr;
+    currentOutcome.reset();
+    if (! outcome->isFulfilled())
+        outcome->fulfil (state, command.snapshot());
+}
+
+void CommandManager::send (Command& command, const CommandRequest& request, uint64_t epoch)
 {
     // A previous command's follow-up requests leave before this command's first.
     waitForPendingSends();
@@ -231,6 +289,9 @@ void CommandManager::send (Command& command, const CommandRequest& request)
     juce::MidiMessage message;
     {
         std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+        // The link went down after this request was taken: it must not reach a new link.
+        if (abortEpoch.load() != epoch)
+            throw std::runtime_error ("ERROR executing command : " + command.name + " - link closed");
         message = command.start (request);
         currentCommand = &command;
     }
@@ -278,7 +339,9 @@ void CommandManager::sendLoop()
         }
         catch (...)
         {
+            // The follow-up request never left: its command cannot complete.
             addError (std::current_exception());
+            abortCurrentCommand();
         }
         guard.lock();
         sending = false;
@@ -360,7 +423,7 @@ void CommandManager::releaseIfCompleted (Command& inFlight)
         return;
     auto outcome = std::move (currentOutcome);
     currentCommand = nullptr;
-    outcome->fulfil (CommandState::Completed);
+    outcome->fulfil (CommandState::Completed, inFlight.snapshot());
 }
 
 void CommandManager::logUnmatched (const juce::MidiMessage& message, const std::string& inFlight)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Runs the device's commands one at a time. Requests wait in a ring; one worker sends each and
 // waits for its outcome. Incoming MIDI goes to the command in flight first, then to the
@@ -39,11 +40,15 @@ public:
     // Queues the request and returns its outcome. Throws for an unknown id. A full ring (or a
     // manager shutting down) fulfils the outcome with Error at once and records why.
     std::shared_ptr<CommandOutcome> enqueue (const CommandRequest& request);
-    // Queues and waits up to the request's time limit; returns the completed command, or throws.
-    Command& enqueueAndWait (const CommandRequest& request);
+    // Queues and waits up to the request's time limit. Returns this run's copy of the completed
+    // command (its captured replies and work fields), or throws.
+    std::shared_ptr<const Command> enqueueAndWait (const CommandRequest& request);
 
     bool isQueueEmpty() const;
     void abortCurrentCommand();
+    // Fails every queued request and the command in flight with Error (the link went down); a
+    // request the worker has taken but not yet sent fails too.
+    void abortAll();
 
     // Sends one message through the first delegate; with detached set, from the send thread.
     void execute (const juce::MidiMessage& message, bool detached);
@@ -53,7 +58,10 @@ public:
 private:
     void run();
     bool waitForWork (uint32_t ms);
-    void send (Command& command, const CommandRequest& request);
+    bool take (CommandRequest& request, uint64_t& epoch);
+    void send (Command& command, const CommandRequest& request, uint64_t epoch);
+    void finishRun (Command& command, const std::shared_ptr<CommandOutcome>& outcome, CommandState state); // under dispatchLock
+    std::vector<std::shared_ptr<CommandOutcome>> drainRing(); // under ringLock
     bool offerTo (Command& command, const juce::MidiMessage& message);
     void releaseIfCompleted (Command& inFlight); // under dispatchLock
     void logUnmatched (const juce::MidiMessage& message, const std::string& inFlight);
@@ -64,6 +72,7 @@ private:
     std::atomic<uint64_t> writeIndex { 0 };
     std::atomic<uint64_t> readIndex { 0 };
     mutable std::mutex ringLock; // producers, the worker's take and shutdown
+    std::atomic<uint64_t> abortEpoch { 0 }; // advanced under ringLock by abortAll
 
     std::mutex workLock;
     std::condition_variable workCondition;

@@ -34,7 +34,11 @@ class JuceOutput : public MidiPortProvider::OutputPort
 {
 public:
     explicit JuceOutput (std::unique_ptr<juce::MidiOutput> p) : port (std::move (p)) {}
-    void sendMessageNow (const juce::MidiMessage& message) override { port->sendMessageNow (message); }
+    bool sendMessageNow (const juce::MidiMessage& message) override
+    {
+        port->sendMessageNow (message);
+        return true;
+    }
     void stopBackgroundThread() override { port->stopBackgroundThread(); }
 
 private:

@@ -135,11 +135,10 @@ void MidiManager::cancelPendingOpen()
     openCall.cancel();
 }
 
-void MidiManager::sendMessage (const juce::MidiMessage& message)
+bool MidiManager::sendMessage (const juce::MidiMessage& message)
 {
     std::lock_guard<std::mutex> guard (portLock);
-    if (output != nullptr)
-        output->sendMessageNow (message);
+    return output != nullptr && output->sendMessageNow (message);
 }
 
 void MidiManager::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)

@@ -38,7 +38,8 @@ public:
     // Releases a thread waiting in open() and makes later opens do nothing (shutdown).
     void cancelPendingOpen();
 
-    void sendMessage (const juce::MidiMessage& message);
+    // False when no output port is open or the port is gone.
+    bool sendMessage (const juce::MidiMessage& message);
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     bool isOpen() const;

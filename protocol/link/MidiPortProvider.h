@@ -25,7 +25,8 @@ public:
     {
     public:
         virtual ~OutputPort() = default;
-        virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+        // False when the port is gone (the device was unplugged).
+        virtual bool sendMessageNow (const juce::MidiMessage& message) = 0;
         virtual void stopBackgroundThread() {}
     };
 

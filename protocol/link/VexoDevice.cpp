@@ -2,6 +2,8 @@
 
 #include "protocol/support/DebugLog.h"
 
+#include <stdexcept>
+
 VexoDevice::VexoDevice (const std::vector<std::string>& portNames, std::shared_ptr<MidiPortProvider> provider,
                         int interval)
     : commandManager (std::make_unique<CommandManager>()),
@@ -77,7 +79,7 @@ void VexoDevice::disconnect()
     disconnectedByRequest = true;
     midiManager->close();
     setState (DeviceState::Disconnected);
-    commandManager->abortCurrentCommand();
+    commandManager->abortAll(); // empties the queue and fails the command in flight
 }
 
 DeviceState VexoDevice::getState() const
@@ -97,7 +99,8 @@ void VexoDevice::setState (DeviceState newState)
 
 void VexoDevice::sendMessage (const juce::MidiMessage& message)
 {
-    midiManager->sendMessage (message);
+    if (! midiManager->sendMessage (message))
+        throw std::runtime_error ("Error sending MIDI message: the output port is closed");
 }
 
 void VexoDevice::printErrorReport()
@@ -114,7 +117,7 @@ void VexoDevice::enqueue (const CommandRequest& request)
     commandManager->enqueue (request);
 }
 
-Command& VexoDevice::execute (const CommandRequest& request)
+std::shared_ptr<const Command> VexoDevice::execute (const CommandRequest& request)
 {
     return commandManager->enqueueAndWait (request);
 }

@@ -52,7 +52,7 @@ public:
     // Queues and returns; dropped while Offline.
     void enqueue (const CommandRequest& request);
     // Runs and waits in every state; throws std::runtime_error unless the command completed.
-    Command& execute (const CommandRequest& request);
+    std::shared_ptr<const Command> execute (const CommandRequest& request);
 
     CommandManager& getCommandManager() { return *commandManager; }
     MidiManager& getMidiManager() { return *midiManager; }

@@ -129,8 +129,11 @@ TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
     const std::vector<uint8_t> a1 { M, 0x00, 0x6E, 0x20, 1 }, a2 { M, 0x00, 0x6E, 0x20, 2 },
         a3 { M, 0x00, 0x6E, 0x20, 3 }, b2 { M, 0x00, 0x6E, 0x21, 2 };
     const std::vector<Case> cases {
-        { "AAA", { request (aId, 1), request (aId, 2), request (aId, 3) }, { a3 } },
-        { "AAA, first marked", { request (aId, 1, {}, true), request (aId, 2), request (aId, 3) }, { a1, a3 } },
+        { "one query thrice", { request (aId, 1), request (aId, 1), request (aId, 1) }, { a1 } },
+        { "three different queries", { request (aId, 1), request (aId, 2), request (aId, 3) }, { a1, a2, a3 } },
+        { "one query thrice, first marked", { request (aId, 1, {}, true), request (aId, 1), request (aId, 1) },
+          { a1, a1 } },
+        { "edits of one target", { request (aId, 1, 7), request (aId, 2, 7), request (aId, 3, 7) }, { a3 } },
         { "ABA", { request (aId, 1), request (bId, 2), request (aId, 3) }, { a1, b2, a3 } },
         { "different targets", { request (aId, 1, 7), request (aId, 2, 8), request (aId, 3, 8) }, { a1, a3 } },
         { "target and none", { request (aId, 1), request (aId, 2, 8) }, { a1, a2 } },
@@ -154,7 +157,9 @@ TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
             auto f = o->getFuture();
             ASSERT_EQ (f.wait_for (std::chrono::seconds (2)), std::future_status::ready);
             EXPECT_EQ (f.get(), CommandState::Completed) << "a dropped request still reports its outcome";
+            EXPECT_NE (o->getResult(), nullptr) << "a dropped request gets the results of the one sent";
         }
+        EXPECT_EQ (outcomes.front()->getResult() == outcomes.back()->getResult(), c.sent.size() == 1);
         const auto sent = delegate.snapshot();
         ASSERT_EQ (sent.size(), c.sent.size() + 1);
         for (size_t i = 0; i < c.sent.size(); ++i)
