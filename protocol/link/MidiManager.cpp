@@ -71,43 +71,49 @@ void MidiManager::openPorts()
     const auto wantedInput = findPortName (true);
     const auto wantedOutput = findPortName (false);
 
+    // The old ports are stopped and deleted outside the port lock: stopping the input waits for
+    // a running callback, which may be sending through this object.
     std::unique_ptr<MidiPortProvider::OutputPort> oldOutput;
     std::unique_ptr<MidiPortProvider::InputPort> oldInput;
-    std::lock_guard<std::mutex> guard (portLock);
-    try
     {
+        std::lock_guard<std::mutex> guard (portLock);
         oldOutput = std::move (output);
-        output = provider->openOutput (wantedOutput);
-        outputName = output != nullptr ? wantedOutput : std::string();
-
         oldInput = std::move (input);
-        if (oldInput != nullptr)
-            oldInput->stop();
-        input = provider->openInput (wantedInput, this);
-        inputName = input != nullptr ? wantedInput : std::string();
-
-        if (output == nullptr)
-        {
-            const std::string text = "Error opening output MIDI port: " + wantedOutput;
-            addError (text);
-            throw std::runtime_error (text);
-        }
-        if (input == nullptr)
-        {
-            const std::string text = "Error opening input MIDI port: " + wantedInput;
-            addError (text);
-            throw std::runtime_error (text);
-        }
-        input->start();
-    }
-    catch (...)
-    {
-        if (input != nullptr)
-            input->stop();
-        input.reset();
+        outputName.clear();
         inputName.clear();
-        throw;
     }
+    if (oldOutput != nullptr)
+        oldOutput->stopBackgroundThread();
+    oldOutput.reset();
+    if (oldInput != nullptr)
+        oldInput->stop();
+    oldInput.reset();
+
+    auto newOutput = provider->openOutput (wantedOutput);
+    const bool outputOpened = newOutput != nullptr;
+    {
+        std::lock_guard<std::mutex> guard (portLock);
+        output = std::move (newOutput);
+        outputName = outputOpened ? wantedOutput : std::string();
+    }
+    if (! outputOpened)
+    {
+        const std::string text = "Error opening output MIDI port: " + wantedOutput;
+        addError (text);
+        throw std::runtime_error (text);
+    }
+
+    auto newInput = provider->openInput (wantedInput, this);
+    if (newInput == nullptr)
+    {
+        const std::string text = "Error opening input MIDI port: " + wantedInput;
+        addError (text);
+        throw std::runtime_error (text);
+    }
+    newInput->start();
+    std::lock_guard<std::mutex> guard (portLock);
+    input = std::move (newInput);
+    inputName = wantedInput;
 }
 
 void MidiManager::close()
