@@ -4,6 +4,7 @@
 #include "MemoryProbe.h"
 
 #include <cstdio>
+#include <tuple>
 
 namespace
 {
@@ -13,6 +14,13 @@ std::string ratioText (double value, double reference)
 {
     char text[32];
     std::snprintf (text, sizeof (text), "%.2fx", reference > 0.0 ? value / reference : 0.0);
+    return text;
+}
+
+std::string percentText (double value, double reference)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.1f%%", reference > 0.0 ? 100.0 * value / reference : 0.0);
     return text;
 }
 
@@ -64,16 +72,33 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
         }
     }
 
-    for (const auto& [name, label] : { std::pair { "BM_ModelledLinkRun", "each awaited" },
-                                       std::pair { "BM_ModelledLinkQueuedRun", "queued ahead" } })
+    // Over the modelled link, the program is held to its own share of each trip: from a reply's
+    // arrival at its port to the next request there. The link model's lateness (its trips
+    // against their floor) is shown beside it, not charged to the program.
+    for (const auto& [name, label, shareGoal] : { std::tuple { "BM_ModelledLinkRun", "each awaited", 0.05 },
+                                                  std::tuple { "BM_ModelledLinkQueuedRun", "queued ahead", 0.02 } })
     {
         if (! results.has (name))
             continue;
         const double run = results.counter (name, runCounter);
         const double floor = results.counter (name, floorCounter);
-        table.add ({ std::to_string (linkCommands) + " commands over the modelled link, " + label, run, "ms",
-                     "floor (1 ms latency, 100 KB/s)", floor, ratioText (run, floor), "<= 1.05x floor",
-                     floor > 0.0 && run <= 1.05 * floor, true });
+        const double tripFloor = results.counter (name, tripFloorCounter);
+        const double share = results.counter (name, shareCounter);
+        const double late = results.counter (name, lateCounter);
+        const std::string suffix = std::string (", ") + label;
+        table.add ({ "program's share of each modelled-link trip" + suffix, share, "us", "trip floor", tripFloor,
+                     percentText (share, tripFloor) + ", p99 " + numberText (results.counter (name, shareP99Counter), "us"),
+                     "<= " + percentText (shareGoal, 1.0) + " of floor", tripFloor > 0.0 && share <= shareGoal * tripFloor,
+                     true });
+        table.add ({ "link model's own lateness per trip" + suffix, late, "us", "trip floor", tripFloor,
+                     percentText (late, tripFloor), "", true, false });
+        // A waiter that spins through the wait shows 100% or more here.
+        const double programCpu = 100.0 * results.counter (name, programCpuCounter);
+        const double processCpu = 100.0 * results.counter (name, processCpuCounter);
+        table.add ({ "program's CPU while commands wait" + suffix, programCpu, "% of a core",
+                     "with the link model's thread", processCpu, "", "< 25% of a core", programCpu < 25.0, true });
+        table.add ({ std::to_string (linkCommands) + " commands over the modelled link" + suffix, run, "ms",
+                     "floor (1 ms latency, 100 KB/s)", floor, ratioText (run, floor), "", true, false });
     }
 
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);

@@ -3,6 +3,7 @@
 // the modelled USB-MIDI link, beside its floor.
 #include "BenchFigures.h"
 #include "DeviceRig.h"
+#include "LinkTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,46 +69,64 @@ void BM_DirectHandler (benchmark::State& state)
     setPercentiles (state, samples);
 }
 
-double linkFloorMs (const DeviceRig& rig, const SimulatedDevice::Link& link, size_t commands)
+double tripFloorMs (const DeviceRig& rig, const SimulatedDevice::Link& link)
 {
-    const double perTripMs = 2.0 * link.latencyMs
-                             + 1000.0 * (double) (rig.requestBytes() + rig.replyBytes()) / link.bytesPerSecond;
-    return perTripMs * (double) commands;
+    return 2.0 * link.latencyMs + 1000.0 * (double) (rig.requestBytes() + rig.replyBytes()) / link.bytesPerSecond;
+}
+
+// One run of commands over the modelled link, timed whole and split at the ports.
+template <typename Run>
+void modelledLinkRuns (benchmark::State& state, Run&& run)
+{
+    SimulatedDevice::Link link;
+    link.modelled = true;
+    LinkTiming timing (4 * BenchFigures::linkCommands);
+    DeviceRig rig (link, BenchFigures::linkReplyPayload);
+    rig.observePorts (timing.observer());
+    rig.roundTrip();
+
+    const double tripFloor = tripFloorMs (rig, link);
+    std::vector<double> runs, shares, shareP99s, lateness, programCpu, processCpu;
+    for (auto _ : state)
+    {
+        timing.begin();
+        const auto start = Clock::now();
+        run (rig);
+        runs.push_back (microseconds (Clock::now() - start) / 1000.0);
+        const auto figures = timing.end();
+        if (figures.trips != BenchFigures::linkCommands)
+            state.SkipWithError ("not every command made one trip");
+        shares.push_back (figures.programShareUs);
+        shareP99s.push_back (figures.programShareP99Us);
+        lateness.push_back (figures.linkTripUs - 1000.0 * tripFloor);
+        programCpu.push_back (figures.programCpuCores);
+        processCpu.push_back (figures.processCpuCores);
+    }
+    using namespace BenchFigures;
+    state.counters[runCounter] = percentile (runs, 0.5);
+    state.counters[floorCounter] = tripFloor * (double) linkCommands;
+    state.counters[tripFloorCounter] = 1000.0 * tripFloor;
+    state.counters[shareCounter] = percentile (shares, 0.5);
+    state.counters[shareP99Counter] = percentile (shareP99s, 0.5);
+    state.counters[lateCounter] = percentile (lateness, 0.5);
+    state.counters[programCpuCounter] = percentile (programCpu, 0.5);
+    state.counters[processCpuCounter] = percentile (processCpu, 0.5);
 }
 
 // The caller waits for each command before it sends the next, as the controller's execute does.
 void BM_ModelledLinkRun (benchmark::State& state)
 {
-    SimulatedDevice::Link link;
-    link.modelled = true;
-    DeviceRig rig (link, BenchFigures::linkReplyPayload);
-    rig.roundTrip();
-
-    std::vector<double> runs;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
+    modelledLinkRuns (state, [] (DeviceRig& rig) {
         for (size_t i = 0; i < BenchFigures::linkCommands; ++i)
             rig.roundTrip();
-        runs.push_back (microseconds (Clock::now() - start) / 1000.0);
-    }
-    state.counters[BenchFigures::runCounter] = percentile (runs, 0.5);
-    state.counters[BenchFigures::floorCounter] = linkFloorMs (rig, link, BenchFigures::linkCommands);
+    });
 }
 
 // The caller keeps a few requests queued ahead, so the queue goes from reply to request at once.
 void BM_ModelledLinkQueuedRun (benchmark::State& state)
 {
-    SimulatedDevice::Link link;
-    link.modelled = true;
-    DeviceRig rig (link, BenchFigures::linkReplyPayload);
-    rig.roundTrip();
-
-    constexpr size_t ahead = 8;
-    std::vector<double> runs;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
+    modelledLinkRuns (state, [&state] (DeviceRig& rig) {
+        constexpr size_t ahead = 8;
         std::deque<std::shared_ptr<CommandOutcome>> pending;
         for (size_t i = 0; i < BenchFigures::linkCommands; ++i)
         {
@@ -121,10 +140,7 @@ void BM_ModelledLinkQueuedRun (benchmark::State& state)
         for (auto& outcome : pending)
             if (outcome->getFuture().get() != CommandState::Completed)
                 state.SkipWithError ("a queued command failed");
-        runs.push_back (microseconds (Clock::now() - start) / 1000.0);
-    }
-    state.counters[BenchFigures::runCounter] = percentile (runs, 0.5);
-    state.counters[BenchFigures::floorCounter] = linkFloorMs (rig, link, BenchFigures::linkCommands);
+    });
 }
 } // namespace
 

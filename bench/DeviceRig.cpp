@@ -43,6 +43,7 @@ DeviceRig::DeviceRig (SimulatedDevice::Link link, size_t replyPayload)
 
 DeviceRig::~DeviceRig()
 {
+    ports->setObserver ({});
     midi.removeListener (&commands);
     midi.close();
     commands.removeListener (this);
@@ -68,6 +69,11 @@ void DeviceRig::roundTrip()
 std::shared_ptr<CommandOutcome> DeviceRig::queue()
 {
     return commands.enqueue (benchRequest());
+}
+
+void DeviceRig::observePorts (VirtualMidiPorts::Observer observer)
+{
+    ports->setObserver (std::move (observer));
 }
 
 size_t DeviceRig::requestBytes() const

@@ -28,6 +28,9 @@ public:
     const SimulatedDevice::Handler& deviceHandler() const { return handler; }
     const SimulatedDevice::Request& deviceRequest() const { return request; }
 
+    // Sees every message at the virtual ports (see VirtualMidiPorts::setObserver).
+    void observePorts (VirtualMidiPorts::Observer observer);
+
     // Raw bytes of one request and one reply, as they cross the link.
     size_t requestBytes() const;
     size_t replyBytes() const;

@@ -1,6 +1,8 @@
 #include "sim/VirtualMidiPorts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -37,6 +39,13 @@ struct VirtualMidiPorts::Registry
     mutable std::mutex lock;
     std::vector<Port> ports;
     PortId nextId = 1;
+    std::shared_ptr<const Observer> observer; // atomic_load / atomic_store: no lock on the send path
+
+    void notify (bool toHost, const juce::MidiMessage& message) const
+    {
+        if (auto o = std::atomic_load (&observer))
+            (*o) (toHost, message);
+    }
 
     Port* find (PortId id)
     {
@@ -104,6 +113,7 @@ public:
 
     bool sendMessageNow (const juce::MidiMessage& message) override
     {
+        registry->notify (false, message);
         std::lock_guard<std::recursive_mutex> guard (endpoint->lock);
         if (! endpoint->receiver)
             return false;
@@ -192,6 +202,7 @@ bool VirtualMidiPorts::sendToHost (PortId inputPort, const juce::MidiMessage& me
             return false;
         handles = p->handles;
     }
+    registry->notify (true, message);
     bool delivered = false;
     for (auto& h : handles)
     {
@@ -203,6 +214,14 @@ bool VirtualMidiPorts::sendToHost (PortId inputPort, const juce::MidiMessage& me
         }
     }
     return delivered;
+}
+
+void VirtualMidiPorts::setObserver (Observer observer)
+{
+    std::shared_ptr<const Observer> next;
+    if (observer)
+        next = std::make_shared<const Observer> (std::move (observer));
+    std::atomic_store (&registry->observer, std::move (next));
 }
 
 int VirtualMidiPorts::openCount (PortId id) const

@@ -16,6 +16,9 @@ class VirtualMidiPorts : public MidiPortProvider
 public:
     using PortId = int;
     using Receiver = std::function<void (const juce::MidiMessage&)>;
+    // Sees each message as it reaches a port, before it is handed on: toHost for the device's
+    // sends to the program's input, otherwise the program's sends to the device. For timing.
+    using Observer = std::function<void (bool toHost, const juce::MidiMessage&)>;
 
     VirtualMidiPorts();
     ~VirtualMidiPorts() override;
@@ -31,6 +34,10 @@ public:
     // Delivers a message from the device to every started handle on the input port, on this
     // thread. False when the port is gone or nobody listens.
     bool sendToHost (PortId inputPort, const juce::MidiMessage& message);
+
+    // Replaces the observer (none when empty). It is called on the sending thread, outside the
+    // ports' locks; a send that has already begun may still reach the previous one.
+    void setObserver (Observer observer);
 
     // How many program handles are open on a port.
     int openCount (PortId id) const;

@@ -155,7 +155,9 @@ void packPayload (const uint8_t* source, uint32_t n, juce::MemoryBlock& output, 
 juce::MemoryBlock packPayload (const juce::MemoryBlock& block, uint32_t size, int& crc)
 {
     std::vector<uint8_t> raw (size, 0);
-    std::memcpy (raw.data(), block.getData(), std::min<size_t> (block.getSize(), size));
+    const auto copied = std::min<size_t> (block.getSize(), size);
+    if (copied > 0) // an empty block or vector may have no storage: memcpy takes no null pointer
+        std::memcpy (raw.data(), block.getData(), copied);
     juce::MemoryBlock output;
     packPayload (raw.data(), size, output, crc);
     return output;

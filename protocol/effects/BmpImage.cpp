@@ -140,13 +140,18 @@ bool BmpImage::readFromMemory (const uint8_t* data, size_t size)
     }
     setSize (fileWidth, fileHeight);
 
-    size_t position = 54;
-    int64_t skip = pixelOffset - 54;
+    // The colour table follows the information header, whose size the header gives: 40 bytes,
+    // or up to 124 for the later versions that image tools write. Other sizes read as 40.
+    const auto infoSize = readLE (data, size, 14, 4);
+    const size_t tableStart = infoSize >= 40 && infoSize <= 124 ? 14 + (size_t) infoSize : 54;
+
+    size_t position = tableStart;
+    int64_t skip = pixelOffset - (int64_t) tableStart;
 
     if (hasTable (depth))
     {
         const int64_t full = (int64_t) 1 << depth;
-        int64_t count = std::min<int64_t> ((pixelOffset - 54) / 4, full);
+        int64_t count = std::min<int64_t> ((pixelOffset - (int64_t) tableStart) / 4, full);
         if (count < full)
         {
             print ("BMP Warning: file has an underspecified");
@@ -157,18 +162,20 @@ bool BmpImage::readFromMemory (const uint8_t* data, size_t size)
             count = 0;
         for (int64_t i = 0; i < full; ++i)
         {
-            const auto at = 54 + 4 * (size_t) i;
-            if (i < count && at + 4 <= size)
+            const auto at = tableStart + 4 * (size_t) i;
+            if (i < count && at <= size && size - at >= 4)
                 colorTable[(size_t) i] = BmpPixel { data[at], data[at + 1], data[at + 2], data[at + 3] };
             else
                 colorTable[(size_t) i] = BmpPixel {};
         }
-        position = 54 + 4 * (size_t) count;
+        position = tableStart + 4 * (size_t) count;
         skip -= 4 * full;
     }
     else if (depth == 16 && compression == 3)
     {
-        skip -= 12;
+        // The three masks sit at 54: after a 40-byte header, or inside a larger one.
+        position = 54;
+        skip = pixelOffset - std::max<int64_t> (66, (int64_t) tableStart);
     }
 
     if (depth == 16)
@@ -177,7 +184,7 @@ bool BmpImage::readFromMemory (const uint8_t* data, size_t size)
         {
             for (int c = 0; c < 3; ++c)
                 masks[c] = (uint16_t) (readLE (data, size, position + 4 * (size_t) c, 4) & 0xFFFF);
-            position += 12;
+            position = std::max<size_t> (66, tableStart);
         }
         else
         {

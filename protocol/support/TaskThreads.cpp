@@ -4,6 +4,16 @@
 
 #include <exception>
 
+TaskThreads::~TaskThreads()
+{
+    joinAll();
+    // Only a job that destroys its own owner is left; it must not be joined from itself.
+    std::lock_guard<std::mutex> guard (lock);
+    for (auto& entry : entries)
+        if (! entry->claimed && entry->thread.joinable())
+            entry->thread.detach();
+}
+
 void TaskThreads::start (std::function<void()> job)
 {
     reapFinished();
@@ -24,28 +34,48 @@ void TaskThreads::start (std::function<void()> job)
         }
         entry->done = true;
     });
+    entry->id = entry->thread.get_id();
     entries.push_back (entry);
+}
+
+void TaskThreads::finishJoin (const std::shared_ptr<Entry>& entry, std::unique_lock<std::mutex>& guard)
+{
+    guard.lock();
+    entries.remove (entry);
+    joined.notify_all();
 }
 
 void TaskThreads::joinAll()
 {
     const auto self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> guard (lock);
     for (;;)
     {
-        std::list<std::shared_ptr<Entry>> running;
+        // Join one unclaimed entry at a time; entries another caller is joining are waited for.
+        std::shared_ptr<Entry> next;
+        bool othersJoining = false;
+        for (auto& entry : entries)
         {
-            std::lock_guard<std::mutex> guard (lock);
-            if (entries.empty())
-                return;
-            running.splice (running.end(), entries);
+            if (entry->id == self)
+                continue;
+            if (! entry->claimed)
+            {
+                next = entry;
+                break;
+            }
+            othersJoining = true;
         }
-        for (auto& entry : running)
+        if (next != nullptr)
         {
-            if (entry->thread.get_id() == self)
-                entry->thread.detach(); // a job that stops its owner: it ends right after this call
-            else if (entry->thread.joinable())
-                entry->thread.join();
+            next->claimed = true;
+            guard.unlock();
+            next->thread.join();
+            finishJoin (next, guard);
+            continue;
         }
+        if (! othersJoining)
+            return;
+        joined.wait (guard);
     }
 }
 
@@ -54,14 +84,20 @@ void TaskThreads::reapFinished()
     std::list<std::shared_ptr<Entry>> finished;
     {
         std::lock_guard<std::mutex> guard (lock);
-        for (auto it = entries.begin(); it != entries.end();)
+        for (auto& entry : entries)
         {
-            auto next = std::next (it);
-            if ((*it)->done)
-                finished.splice (finished.end(), entries, it);
-            it = next;
+            if (! entry->claimed && entry->done)
+            {
+                entry->claimed = true; // stays listed, so a concurrent joinAll waits for it
+                finished.push_back (entry);
+            }
         }
     }
+    std::unique_lock<std::mutex> guard (lock, std::defer_lock);
     for (auto& entry : finished)
+    {
         entry->thread.join();
+        finishJoin (entry, guard);
+        guard.unlock();
+    }
 }

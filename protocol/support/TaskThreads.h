@@ -1,9 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
-#include <memory>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -12,7 +13,7 @@ class TaskThreads
 {
 public:
     TaskThreads() = default;
-    ~TaskThreads() { joinAll(); }
+    ~TaskThreads();
     TaskThreads (const TaskThreads&) = delete;
     TaskThreads& operator= (const TaskThreads&) = delete;
 
@@ -20,7 +21,9 @@ public:
     // An exception that escapes the job is logged.
     void start (std::function<void()> job);
 
-    // Waits for every job started so far. Called from one of the jobs, it does not wait for that one.
+    // Returns when every job started before it, and every job those start meanwhile, has ended
+    // and been joined, by this call or by a concurrent one. Called from one of the jobs, it does
+    // not wait for that one (a later joinAll or the destructor joins it).
     void joinAll();
 
 private:
@@ -29,11 +32,16 @@ private:
     struct Entry
     {
         std::thread thread;
+        std::thread::id id;            // set before the entry is listed; read under the lock
         std::atomic<bool> done { false };
+        bool claimed = false;          // under the lock: one caller joins it, the others wait
     };
 
     void reapFinished();
+    // Takes the entry out of the list once its joiner is through, and wakes the waiters.
+    void finishJoin (const std::shared_ptr<Entry>& entry, std::unique_lock<std::mutex>& guard);
 
     std::mutex lock;
-    std::list<std::shared_ptr<Entry>> entries;
+    std::condition_variable joined;
+    std::list<std::shared_ptr<Entry>> entries; // until joined
 };

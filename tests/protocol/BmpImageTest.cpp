@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 void put (std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
@@ -13,13 +15,14 @@ void put (std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
 }
 
 // Headers of a BMP; the caller appends table and rows.
-std::vector<uint8_t> header (int32_t width, int32_t height, int depth, uint32_t pixelOffset, uint32_t compression = 0)
+std::vector<uint8_t> header (int32_t width, int32_t height, int depth, uint32_t pixelOffset, uint32_t compression = 0,
+                             uint32_t infoSize = 40)
 {
-    std::vector<uint8_t> b (54, 0);
+    std::vector<uint8_t> b (14 + std::max<size_t> (40, infoSize), 0);
     b[0] = 'B';
     b[1] = 'M';
     put (b, 10, pixelOffset, 4);
-    put (b, 14, 40, 4);
+    put (b, 14, infoSize, 4);
     put (b, 18, (uint32_t) width, 4);
     put (b, 22, (uint32_t) height, 4);
     put (b, 26, 1, 2);
@@ -150,6 +153,61 @@ TEST (BmpImage, RejectsWhatItCannotRead)
     BmpImage image;
     EXPECT_EQ (decode (image, header (1, 1, 32, 54, 3)).output,
                "BMP Error: uses bit fields and is not a\n               16-bit file. This is not supported.\n");
+}
+
+TEST (BmpImage, TheTableAndPixelsFollowTheInformationHeaderWhateverItsVersion)
+{
+    const BmpPixel red { 0, 0, 255, 0 }, blue { 255, 0, 0, 0 };
+    // Sizes of the header versions; anything outside 40 to 124 reads as 40.
+    for (uint32_t infoSize : { 40u, 52u, 56u, 108u, 124u, 12u, 200u })
+    {
+        SCOPED_TRACE (infoSize);
+        const size_t start = infoSize >= 40 && infoSize <= 124 ? 14 + infoSize : 54;
+
+        auto oneBit = header (2, 1, 1, (uint32_t) start + 8, 0, infoSize);
+        oneBit.resize (start);
+        oneBit.insert (oneBit.end(), { 255, 0, 0, 0, 0, 0, 255, 0 }); // blue, red
+        oneBit.insert (oneBit.end(), { 0x40, 0, 0, 0 });              // x=0 entry 0, x=1 entry 1
+        BmpImage image;
+        auto result = decode (image, oneBit);
+        ASSERT_TRUE (result.ok);
+        EXPECT_EQ (result.output, "");
+        EXPECT_EQ (image.getPixel (0, 0), blue);
+        EXPECT_EQ (image.getPixel (1, 0), red);
+
+        auto shortTable = header (1, 1, 8, (uint32_t) start + 8, 0, infoSize);
+        shortTable.resize (start);
+        shortTable.insert (shortTable.end(), { 1, 2, 3, 0, 4, 5, 6, 0, 1, 0, 0, 0 });
+        result = decode (image, shortTable);
+        ASSERT_TRUE (result.ok);
+        EXPECT_EQ (result.output.substr (0, result.output.find ('\n')), "BMP Warning: file has an underspecified");
+        EXPECT_EQ (image.getPixel (0, 0), (BmpPixel { 4, 5, 6, 0 }));
+
+        auto trueColour = header (1, 1, 24, (uint32_t) start, 0, infoSize);
+        trueColour.resize (start);
+        trueColour.insert (trueColour.end(), { 10, 20, 30, 0 });
+        result = decode (image, trueColour);
+        ASSERT_TRUE (result.ok);
+        EXPECT_EQ (result.output, "");
+        EXPECT_EQ (image.getPixel (0, 0), (BmpPixel { 10, 20, 30, 0 }));
+    }
+
+    // 16-bit bit fields: the masks at 54 lie inside the larger headers, and the pixels follow them.
+    auto fields = header (1, 1, 16, 138, 3, 124);
+    for (uint32_t c = 0; c < 3; ++c)
+        put (fields, 54 + 4 * c, std::vector<uint32_t> { 0xF800u, 0x07E0u, 0x001Fu }[c], 4);
+    fields.insert (fields.end(), { 0x1F, 0x00, 0, 0 });
+    BmpImage image;
+    const auto result = decode (image, fields);
+    ASSERT_TRUE (result.ok);
+    EXPECT_EQ (result.output, "");
+    EXPECT_EQ (image.getPixel (0, 0), (BmpPixel { 248, 0, 0, 0 }));
+
+    // A header that claims more than the data holds: the table reads as white, nothing past the end.
+    auto cut = header (2, 1, 1, 146, 0, 124);
+    BmpImage cutImage;
+    EXPECT_TRUE (decode (cutImage, cut).ok);
+    EXPECT_EQ (cutImage.getColor (0), white);
 }
 
 TEST (BmpImage, TruncatedPixelsKeepTheRowsRead)

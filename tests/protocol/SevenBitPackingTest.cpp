@@ -120,6 +120,18 @@ TEST (SevenBitPacking, PackPayloadSizesAndChecksum)
 
     const auto cut = packPayload (block, 4, crc);
     EXPECT_EQ (unpack (Bytes (cut.begin(), cut.end())), Bytes (hundred.begin(), hundred.begin() + 4));
+
+    // Empty blocks and empty sizes (no storage behind them: nothing may be copied from null).
+    const juce::MemoryBlock empty;
+    EXPECT_EQ (packPayload (empty, 0, crc).getSize(), 0u);
+    EXPECT_EQ ((uint32_t) crc, 0xFFFFFFFFu);
+    const auto zeros = packPayload (empty, 3, crc);
+    EXPECT_EQ (unpack (Bytes (zeros.begin(), zeros.end())), Bytes (3, 0));
+    EXPECT_EQ (packPayload (block, 0, crc).getSize(), 0u);
+    packPayload (nullptr, 0, out, crc);
+    EXPECT_EQ (out.getSize(), 0u);
+    EXPECT_EQ (unpack7to8 (nullptr, nullptr, 0), 0u);
+    unpack7to8Exact (nullptr, nullptr, 0);
 }
 
 TEST (SevenBitPacking, NumberGroups)
