@@ -245,7 +245,11 @@ void CommandManager::run()
             state = CommandState::Error;
         }
 
-        std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+        // The reply that woke this thread still holds the lock for a few microseconds: taking
+        // it by spinning saves a second sleep and wake-up on every trip.
+        if (! spinFor (spinBudget, [this] { return dispatchLock.try_lock(); }))
+            dispatchLock.lock();
+        std::lock_guard<std::recursive_mutex> guard (dispatchLock, std::adopt_lock);
         finishRun (*command, request.outcome, state);
     }
 }
