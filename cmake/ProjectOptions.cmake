@@ -1,4 +1,4 @@
-# Warnings (and sanitizers when asked) for our own targets only.
+# Warnings for our own targets only; sanitizers when asked (TSan also for the JUCE modules).
 add_library(strumwell_options INTERFACE)
 target_link_libraries(strumwell_options INTERFACE juce::juce_recommended_warning_flags)
 target_compile_options(strumwell_options INTERFACE -Werror)
@@ -7,6 +7,20 @@ if(STRUMWELL_SANITIZE)
     set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_compile_options(${SANITIZE_FLAGS})
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(STRUMWELL_TSAN)
+    if(STRUMWELL_SANITIZE OR STRUMWELL_FUZZ)
+        message(FATAL_ERROR "STRUMWELL_TSAN cannot be combined with STRUMWELL_SANITIZE or STRUMWELL_FUZZ")
+    endif()
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "STRUMWELL_TSAN needs clang (CC=clang CXX=clang++)")
+    endif()
+    set(TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(${TSAN_FLAGS})
+    add_link_options(-fsanitize=thread)
+    # The JUCE modules target exists already; instrumenting it lets TSan see JUCE's own locks.
+    target_compile_options(juce_modules PRIVATE ${TSAN_FLAGS})
 endif()
 
 if(STRUMWELL_FUZZ)
