@@ -163,6 +163,10 @@ TEST_F (DownloadAndUnzipTest, BadArchivesFailCleanly)
 TEST_F (DownloadAndUnzipTest, FailedStatusMakesNoRequest)
 {
     server.setNotFound ("/archive/STRUMWELL/" + appVersionListName);
+    ServerConnection::Options options;
+    options.addresses = connection->getAddresses();
+    options.workerIntervalMs = 60000; // no second try, which would leave Failed
+    connection = std::make_unique<ServerConnection> (options);
     RecordingListener listener;
     connection->addListener (&listener);
     connection->Start();

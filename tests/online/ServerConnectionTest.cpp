@@ -195,7 +195,7 @@ TEST_F (ServerConnectionTest, ABadListKeepsTheCachedCopyAndFallsBackToIt)
             case Fault::emptyBody: server.setEmptyBody (path); break;
         }
         listener.clear();
-        auto& c = connect();
+        auto& c = connect (60000); // no second try while the test looks
         c.Start();
         ASSERT_TRUE (listener.waitFor ("news"));
         c.Stop();
@@ -216,7 +216,7 @@ TEST_F (ServerConnectionTest, FailedNewsKeepsTheEarlierListsAndTheCachedNews)
     ASSERT_TRUE (Cache::Save (newsListNameEnglish, olderNews, Cache::ContentType::AppData));
     server.setNotFound (listPath + newsListNameEnglish);
 
-    auto& c = connect();
+    auto& c = connect (60000);
     c.Start();
     ASSERT_TRUE (listener.waitFor ("news"));
     c.Stop();
