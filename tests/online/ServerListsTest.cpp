@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+
 using strumwell::test::RecordingListener;
 
 namespace
@@ -365,4 +368,69 @@ TEST_F (ServerListsTest, NewsTreeShapes)
     EXPECT_EQ (listener.news().getNumChildren(), 0);
     EXPECT_FALSE (connection.processNewsInfo ("<html/>", true));
     EXPECT_EQ (listener.count ("news"), 2) << "an error page is no news";
+}
+
+TEST_F (ServerListsTest, ASharedModuleIsFilledAndLoadedOnce)
+{
+    // The loader holds the shared module until a second list that also names it has been parsed.
+    std::mutex lock;
+    std::condition_variable changed;
+    int loads = 0;
+    bool secondListParsed = false;
+    std::string nameAfter, versionAfter;
+    uint32_t listedIdAfter = 0;
+    EffectRegistry::instance().setLoader ([&] (VdlEffect& effect) {
+        if (effect.fileName != "SHARED_ONCE.VD2")
+            return true;
+        std::unique_lock<std::mutex> guard (lock);
+        ++loads;
+        changed.notify_all();
+        changed.wait_for (guard, std::chrono::seconds (20), [&] { return secondListParsed; });
+        nameAfter = effect.name;
+        versionAfter = effect.serverVersionText;
+        listedIdAfter = effect.listedId;
+        return true;
+    });
+
+    auto first = std::async (std::launch::async, [this] {
+        return connection.processServerInfo (R"({"models":[
+            {"modelId":"7B000001","modelName":"A","coloricon_url":"http://h/VIC_A/","coloricon_extension":"VIC",
+             "effects":[{"fileName":"SHARED_ONCE.VD2","typename":"From A","version":"1.0","type":"0x01000001"}]},
+            {"modelId":"7B000002","modelName":"B","coloricon_url":"http://h/ColorSvg/","coloricon_extension":"svg",
+             "effects":[{"fileName":"SHARED_ONCE.VD2","typename":"From B","version":"1.0","type":"0x01000002"}]}]})",
+                                           true);
+    });
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        ASSERT_TRUE (changed.wait_for (guard, std::chrono::seconds (20), [&] { return loads == 1; }));
+    }
+
+    ServerConnection::Options options;
+    options.effectLoadWaitMs = 0; // parses, and does not wait for the held load
+    ServerConnection other (options);
+    ASSERT_TRUE (other.processServerInfo (R"({"models":[{"modelId":"7B000003","modelName":"C","effects":[
+        {"fileName":"SHARED_ONCE.VD2","typename":"From C","version":"1.0","type":"0x01000003"}]}]})", false));
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        secondListParsed = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE (first.get());
+
+    auto* shared = connection.FindModelById (0x7B000001)->effects.at (0);
+    ASSERT_NE (shared, nullptr);
+    EXPECT_EQ (connection.FindModelById (0x7B000002)->effects.at (0), shared);
+    EXPECT_EQ (other.FindModelById (0x7B000003)->effects.at (0), shared);
+    EXPECT_EQ (loads, 1);
+    EXPECT_EQ (nameAfter, "From A") << "nothing rewrote the record while it loaded";
+    EXPECT_EQ (listedIdAfter, 0x01000001u);
+    EXPECT_EQ (versionAfter, "1.0");
+    EXPECT_EQ (shared->name, "From A");
+    EXPECT_TRUE (shared->icon.baseUrl.empty()) << "each model keeps its companion address";
+    EXPECT_EQ (connection.FindModelById (0x7B000002)->coloricon_url, "http://h/ColorSvg/");
+
+    connection.Stop();
+    other.Stop();
+    EffectRegistry::instance().waitForLoaders();
+    EffectRegistry::instance().setLoader ({});
 }
