@@ -223,7 +223,12 @@ void ServerConnection::monitorConnection (bool reachableAtStart)
             if (stopRequested.load() || shuttingDown)
                 return;
 
-            const bool reachable = status.load() == ServerStatus::Fetching ? reachableAtStart : isServerReachable();
+            // A running fetch speaks for the server until it ends: taking the server for gone in
+            // the meantime (as the state at Start would) announced Offline during every fetch that
+            // outlasted a cycle, and started the next fetch after it, without end.
+            if (fetchRunning.load())
+                continue;
+            const bool reachable = isServerReachable();
             if (stopRequested.load() || shuttingDown)
                 return; // a test cut short by Stop says nothing about the server
             if (reachable == wasReachable)

@@ -72,7 +72,7 @@ ServerConnection::Options optionsFor (const FixtureServer& server)
 }
 } // namespace
 
-TEST (ServerConnectionOrder, StatusChangesAreHeardInTheOrderTheyWereStored)
+TEST (ServerConnectionOrder, AFetchThatOutlastsACycleIsNotTakenForTheServerGoing)
 {
     configureApplicationProperties ("StrumwellOrderTest");
     FixtureServer server (fixtureRoot);
@@ -80,25 +80,27 @@ TEST (ServerConnectionOrder, StatusChangesAreHeardInTheOrderTheyWereStored)
     HoldingStatusListener listener;
     ServerConnection connection (optionsFor (server));
     connection.addListener (&listener);
-    connection.Start(); // unreachable: the worker says Offline
+    connection.Start(); // unreachable at start
 
-    // The server comes back: the worker starts a fetch, whose Fetching call is held. The worker's
-    // next cycle, which takes the server for gone while a fetch runs, stores Offline meanwhile.
+    // The server comes back; the fetch the worker starts is held for many of its cycles.
     ASSERT_TRUE (server.start());
     ASSERT_TRUE (listener.waitUntilHolding());
-    for (int i = 0; i < 4000 && connection.getStatus() != ServerStatus::Offline; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    ASSERT_EQ (connection.getStatus(), ServerStatus::Offline);
+    // Nothing signals a cycle that does nothing: give the worker some fifteen of them.
+    const auto testsBefore = server.requestCount ("/");
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (server.requestCount ("/"), testsBefore) << "no reachability test while a fetch runs";
+    EXPECT_EQ (connection.getStatus(), ServerStatus::Fetching);
     listener.release();
 
+    // Online, and the worker's later cycles start no other fetch.
     for (int i = 0; i < 4000 && listener.statuses().size() < 4; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    const auto testsAfter = server.requestCount ("/");
+    for (int i = 0; i < 4000 && server.requestCount ("/") < testsAfter + 5; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
     connection.Stop();
-    const auto heard = listener.statuses();
-    ASSERT_GE (heard.size(), 4u);
-    EXPECT_EQ (std::vector<std::string> (heard.begin(), heard.begin() + 4),
-               (std::vector<std::string> { "Unknown", "Offline", "Fetching", "Offline" }));
-    EXPECT_EQ (heard.back(), statusName (connection.getStatus())) << "the last status heard is the one stored";
+    EXPECT_EQ (listener.statuses(), (std::vector<std::string> { "Unknown", "Offline", "Fetching", "Online" }));
+    EXPECT_EQ (server.requestCount ("/archive/STRUMWELL/AppVersion.lst"), 1);
     connection.removeListener (&listener);
     closeApplicationProperties();
 }
