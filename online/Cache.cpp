@@ -7,22 +7,70 @@
 #include "protocol/support/DebugLog.h"
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+// What marks a write's temporary file: "." + name + marker + pid + "-" + counter.
+const char* const temporaryMarker = ".cachetmp-";
+
 juce::File folderFor (Cache::ContentType type)
 {
     return juce::File (juce::String::fromUTF8 ((ServerConnection::GetDataFolder ((int) type) + cacheFolderName).c_str()));
+}
+
+bool isTemporaryName (const juce::String& fileName)
+{
+    return fileName.startsWithChar ('.') && fileName.contains (temporaryMarker);
 }
 
 // Distinct per process and per call, so concurrent writers of one name never share a temporary file.
 juce::File temporarySibling (const juce::File& target)
 {
     static std::atomic<unsigned> counter { 0 };
-    const auto suffix = juce::String (".tmp") + juce::String ((int) getpid()) + "-" + juce::String (counter++);
+    const auto suffix = juce::String (temporaryMarker) + juce::String ((int) getpid()) + "-" + juce::String (counter++);
     return target.getSiblingFile ("." + target.getFileName() + suffix);
+}
+
+// A temporary file whose writer is gone: a process that ended (a crash) before its rename.
+bool isLeftOver (const juce::String& fileName)
+{
+    const auto pid = fileName.fromFirstOccurrenceOf (temporaryMarker, false, false).upToFirstOccurrenceOf ("-", false, false);
+    if (! pid.containsOnly ("0123456789") || pid.isEmpty())
+        return true;
+    const auto owner = (pid_t) pid.getLargeIntValue();
+    if (owner == getpid())
+        return false; // a write of this process, under way
+    return owner <= 0 || (kill (owner, 0) != 0 && errno == ESRCH);
+}
+
+// Removes what crashed writes left in a cache folder, the first time this process uses that
+// folder (a folder made anew counts as a new one).
+void removeLeftoversOnce (const juce::File& folder)
+{
+    struct stat info {};
+    if (stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return;
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    std::lock_guard<std::mutex> guard (lock);
+    if (! swept.insert ({ info.st_dev, info.st_ino }).second)
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (isTemporaryName (name) && isLeftOver (name))
+        {
+            debugLog ("Cache: removed the left-over %s\n", entry.getFile().getFullPathName().toRawUTF8());
+            entry.getFile().deleteFile();
+        }
+    }
 }
 } // namespace
 
@@ -40,7 +88,7 @@ bool Cache::isSafeName (const std::string& name)
         if (part.empty() || part == "." || part == "..")
             return false;
         if (end == std::string::npos)
-            return true;
+            return ! isTemporaryName (juce::String::fromUTF8 (part.c_str())); // never taken for a write's own file
         start = end + 1;
     }
 }
@@ -49,7 +97,9 @@ juce::File Cache::GetFile (std::string name, ContentType type)
 {
     if (! isSafeName (name))
         return {};
-    return folderFor (type).getChildFile (juce::String::fromUTF8 (name.c_str()));
+    const auto folder = folderFor (type);
+    removeLeftoversOnce (folder);
+    return folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
 }
 
 bool Cache::write (std::string name, ContentType type, const std::function<bool (juce::FileOutputStream*)>& writer)
@@ -132,9 +182,13 @@ std::vector<juce::File> Cache::List (std::string prefix)
     const auto folder = folderFor (ContentType::AppData);
     if (! folder.isDirectory())
         return found;
+    removeLeftoversOnce (folder);
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
         const auto fileName = entry.getFile().getFileName().toStdString();
+        // A write under way is no file of the cache yet.
+        if (isTemporaryName (entry.getFile().getFileName()))
+            continue;
         if (fileName.compare (0, prefix.size(), prefix) == 0)
             found.push_back (entry.getFile());
     }

@@ -38,7 +38,9 @@ public:
     static bool Exists (std::string name, ContentType type);
     static juce::File GetFile (std::string name, ContentType type);
 
-    // Files of the AppData cache folder (not its sub-folders) whose names begin with prefix.
+    // Files of the AppData cache folder (not its sub-folders) whose names begin with prefix; a
+    // write's temporary file is never one of them. The first use of a cache folder in a process
+    // removes the temporary files that writers which ended early (a crash) left in it.
     static std::vector<juce::File> List (std::string prefix);
 
     static bool isSafeName (const std::string& name);

@@ -40,7 +40,22 @@ bool ServerConnection::addListener (ConnectionListener* listener)
 {
     if (listener == nullptr || ! ThreadSafeBroadcaster::addListener (listener))
         return false;
-    listener->serverStatusChanged (status.load());
+
+    // The current status takes its turn like a change, so a change stored after it is heard after it.
+    ServerStatus current;
+    uint64_t ticket = 0;
+    bool inTurn = false;
+    {
+        std::lock_guard<std::mutex> guard (statusLock);
+        current = status.load();
+        inTurn = statusAnnouncer == std::this_thread::get_id(); // registered from a status listener
+        if (! inTurn)
+            ticket = statusTickets++;
+    }
+    if (inTurn)
+        listener->serverStatusChanged (current);
+    else
+        announceInTurn (ticket, [listener, current] { listener->serverStatusChanged (current); });
     return true;
 }
 
@@ -61,25 +76,82 @@ std::string ServerConnection::GetDataFolder (int type)
 //==============================================================================
 void ServerConnection::setStatus (ServerStatus newStatus)
 {
-    if (status.load() == newStatus)
-        return;
-    status.exchange (newStatus);
-    call ([newStatus] (ConnectionListener*& l) { l->serverStatusChanged (newStatus); });
+    uint64_t ticket = 0;
+    {
+        std::lock_guard<std::mutex> guard (statusLock);
+        if (status.load() == newStatus)
+            return;
+        status.store (newStatus);
+        ticket = statusTickets++;
+    }
+    announceInTurn (ticket, [this, newStatus] {
+        call ([newStatus] (ConnectionListener*& l) { l->serverStatusChanged (newStatus); });
+    });
+}
+
+void ServerConnection::announceInTurn (uint64_t ticket, const std::function<void()>& announce)
+{
+    {
+        std::unique_lock<std::mutex> guard (statusLock);
+        statusTurn.wait (guard, [&] { return statusAnnounced == ticket; });
+        statusAnnouncer = std::this_thread::get_id();
+    }
+    struct EndTurn
+    {
+        ServerConnection& owner;
+        ~EndTurn()
+        {
+            {
+                std::lock_guard<std::mutex> guard (owner.statusLock);
+                owner.statusAnnouncer = {};
+                ++owner.statusAnnounced;
+            }
+            owner.statusTurn.notify_all();
+        }
+    } endTurn { *this };
+    announce(); // outside the lock: a later change waits for its turn, not for the lock
 }
 
 bool ServerConnection::IsEnglish()
 {
-    // A second thread asking while the listeners are being asked takes the last answer instead
-    // of waiting; the readers on the MIDI thread must never block here.
-    std::unique_lock<std::mutex> asking (languageQueryLock, std::try_to_lock);
-    if (! asking.owns_lock())
+    std::unique_lock<std::mutex> guard (languageLock);
+    if (languageAsking)
+    {
+        // Asked again from a listener's own answer: the last answer is all there is.
+        if (languageAsker == std::this_thread::get_id())
+            return LanguageFlag::isEnglish();
+        // Another thread is asking: its answer is this one's too. A listener that does not answer
+        // in time leaves the last answer.
+        const auto round = languageRound;
+        if (languageAnswered.wait_for (guard, std::chrono::milliseconds (2000), [&] { return languageRound != round; }))
+            return languageAnswer;
         return LanguageFlag::isEnglish();
+    }
+    languageAsking = true;
+    languageAsker = std::this_thread::get_id();
+    guard.unlock();
 
     std::string language = "en";
+    struct EndRound
+    {
+        ServerConnection& owner;
+        const std::string& language;
+        ~EndRound()
+        {
+            const bool english = language == "en";
+            LanguageFlag::setEnglish (english);
+            {
+                std::lock_guard<std::mutex> lock (owner.languageLock);
+                owner.languageAnswer = english;
+                owner.languageAsking = false;
+                owner.languageAsker = {};
+                ++owner.languageRound;
+            }
+            owner.languageAnswered.notify_all();
+        }
+    } endRound { *this, language };
     call ([&language] (ConnectionListener*& l) { l->queryLanguage (language); });
-    const bool isEnglish = language == "en";
-    LanguageFlag::setEnglish (isEnglish);
-    return isEnglish;
+    return language == "en";
 }
 
 std::string ServerConnection::newsListName() const
@@ -151,11 +223,22 @@ void ServerConnection::monitorConnection (bool reachableAtStart)
             if (stopRequested.load() || shuttingDown)
                 return;
 
-            const bool reachable = status.load() == ServerStatus::Fetching ? reachableAtStart : isServerReachable();
+            // A running fetch speaks for the server until it ends: taking the server for gone in
+            // the meantime (as the state at Start would) announced Offline during every fetch that
+            // outlasted a cycle, and started the next fetch after it, without end.
+            if (fetchRunning.load())
+                continue;
+            const bool reachable = isServerReachable();
             if (stopRequested.load() || shuttingDown)
                 return; // a test cut short by Stop says nothing about the server
             if (reachable == wasReachable)
+            {
+                // A fetch that failed, or was refused while another ran, is tried again while the
+                // server stays reachable.
+                if (reachable && fetchAgain.exchange (false))
+                    startOnlineFetch();
                 continue;
+            }
             wasReachable = reachable;
             if (reachable)
                 startOnlineFetch();
@@ -169,16 +252,18 @@ void ServerConnection::monitorConnection (bool reachableAtStart)
     }
 }
 
-void ServerConnection::startOnlineFetch()
+bool ServerConnection::startOnlineFetch()
 {
     // One fetch at a time: a fetch that outlasts the worker's interval would otherwise have
-    // the worker queue one fetch after another.
+    // the worker queue one fetch after another. The refused one follows at the next cycle.
     bool idle = false;
     if (! fetchRunning.compare_exchange_strong (idle, true))
     {
-        debugLog ("A fetch is still running: no second one is started\n");
-        return;
+        debugLog ("A fetch is still running: the next one waits for the worker's next cycle\n");
+        fetchAgain = true;
+        return false;
     }
+    fetchAgain = false;
     try
     {
         tasks.start ([this] {
@@ -195,6 +280,7 @@ void ServerConnection::startOnlineFetch()
         fetchRunning = false;
         throw;
     }
+    return true;
 }
 
 void ServerConnection::startCacheReader()
@@ -214,10 +300,13 @@ void ServerConnection::fetchStep (const std::string& fileName, const std::functi
     const auto& base = options.addresses.archiveBaseUrl;
     auto text = downloadText (base, fileName);
     throwIfStopping();
-    // A text that its parser refuses (an error page sent as the list) fails the fetch; the
-    // good cached copy stays and is read back.
+    // A text that its parser refuses (an error page sent as the list) fails the fetch before any
+    // listener hears of it; the good cached copy stays and is read back.
     if (! parser (text))
+    {
+        debugLog ("Refused %s: not a list\n", fileName.c_str());
         throw 4;
+    }
     cacheText (base, fileName, text);
 }
 
@@ -251,6 +340,7 @@ void ServerConnection::fetchOnline()
 
     if (shuttingDown)
         return;
+    fetchAgain = true;
     try
     {
         startCacheReader();
@@ -266,18 +356,23 @@ void ServerConnection::readCache()
 {
     std::lock_guard<std::mutex> sequence (sequenceMutex);
     const auto cached = [] (const std::string& name) { return Cache::Load (name, Cache::ContentType::AppData); };
+    // A cached text that is not a list (a damaged file) counts as a missing one.
+    const auto accepted = [] (bool parsed) {
+        if (! parsed)
+            throw 4;
+    };
     try
     {
         throwIfStopping();
-        processAppVersion (cached (appVersionListName), false);
+        accepted (processAppVersion (cached (appVersionListName), false));
         throwIfStopping();
-        processModelVersion (cached (modelVersionListName), false, true);
+        accepted (processModelVersion (cached (modelVersionListName), false, true));
         throwIfStopping();
-        processServerInfo (cached (vdlListName), true);
+        accepted (processServerInfo (cached (vdlListName), true));
         throwIfStopping();
-        processMidiPortNames (cached (midiPortNameListName));
+        accepted (processMidiPortNames (cached (midiPortNameListName)));
         throwIfStopping();
-        processNewsInfo (cached (newsListName()), true);
+        accepted (processNewsInfo (cached (newsListName()), true));
     }
     catch (const Cancelled&)
     {
@@ -286,112 +381,4 @@ void ServerConnection::readCache()
     {
         debugLog ("Unable to read cached files.\n");
     }
-}
-
-//==============================================================================
-void ServerConnection::cancelRequests()
-{
-    std::lock_guard<std::mutex> guard (requestLock);
-    for (auto* request : activeRequests)
-        request->cancel();
-}
-
-ServerConnection::Reply ServerConnection::httpGet (const std::string& address, int timeoutMs, bool readBody)
-{
-    Reply reply;
-    juce::WebInputStream stream (juce::URL (juce::String::fromUTF8 (address.c_str())), false);
-    stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (5);
-    {
-        std::lock_guard<std::mutex> guard (requestLock);
-        if (shuttingDown)
-            return reply;
-        activeRequests.push_back (&stream);
-    }
-    struct Unregister
-    {
-        ServerConnection& owner;
-        juce::WebInputStream* request;
-        ~Unregister()
-        {
-            std::lock_guard<std::mutex> guard (owner.requestLock);
-            auto& list = owner.activeRequests;
-            list.erase (std::remove (list.begin(), list.end(), request), list.end());
-        }
-    } unregister { *this, &stream };
-
-    reply.connected = stream.connect (nullptr) && ! stream.isError() && ! shuttingDown;
-    if (! reply.connected)
-        return reply;
-    reply.statusCode = stream.getStatusCode();
-    if (! readBody)
-        return reply;
-
-    {
-        juce::MemoryOutputStream out (reply.body, false);
-        char buffer[16384];
-        while (! shuttingDown && ! stream.isExhausted())
-        {
-            const auto n = stream.read (buffer, (int) sizeof (buffer));
-            if (n <= 0)
-                break;
-            out.write (buffer, (size_t) n);
-        }
-    }
-    const auto total = stream.getTotalLength();
-    reply.complete = ! shuttingDown && ! stream.isError()
-                     && (total < 0 || total == (juce::int64) reply.body.getSize());
-    return reply;
-}
-
-bool ServerConnection::isServerReachable()
-{
-    // The reply's status is not examined: any answer means the server is there.
-    return httpGet (options.addresses.reachabilityUrl, options.reachabilityTimeoutMs, false).connected;
-}
-
-juce::MemoryBlock ServerConnection::fetchBody (const std::string& address)
-{
-    if (address.rfind ("file://", 0) == 0)
-    {
-        juce::MemoryBlock data;
-        const auto file = juce::URL (juce::String::fromUTF8 (address.c_str())).getLocalFile();
-        if (! file.existsAsFile() || ! file.loadFileAsData (data))
-            throw 4;
-        return data;
-    }
-
-    auto reply = httpGet (address, options.transferTimeoutMs, true);
-    if (! reply.connected || reply.statusCode < 200 || reply.statusCode > 299 || ! reply.complete)
-    {
-        debugLog ("Download of %s failed (status %d)\n", address.c_str(), reply.statusCode);
-        throw 4;
-    }
-    return std::move (reply.body);
-}
-
-juce::String ServerConnection::downloadText (const std::string& base, const std::string& fileName)
-{
-    const auto body = fetchBody (base + fileName);
-    auto text = decodeUtf8Text (body.getData(), body.getSize());
-    if (text.isEmpty())
-        throw 4;
-    return text;
-}
-
-void ServerConnection::cacheText (const std::string& base, const std::string& fileName, juce::String& text)
-{
-    if (base.rfind ("file://", 0) == 0)
-        return;
-    if (! Cache::Save (fileName, text, Cache::ContentType::AppData))
-        debugLog ("Unable to cache %s\n", fileName.c_str());
-}
-
-void ServerConnection::downloadFile (const std::string& address, bool skipIfCached)
-{
-    const auto name = fileNameFromPath (address);
-    if (skipIfCached && Cache::Exists (name, Cache::ContentType::AppData))
-        return;
-    auto data = fetchBody (address);
-    if (data.isEmpty() || ! Cache::Save (name, data, Cache::ContentType::AppData))
-        throw 4;
 }

@@ -58,7 +58,8 @@ public:
     ServerStatus getStatus() const { return status.load(); }
 
     // Whether the listeners' language is exactly "en" (true with no listener). Also keeps
-    // LanguageFlag current, which the patch and module readers use.
+    // LanguageFlag current, which the patch and module readers use. A caller that comes while
+    // another thread is asking the listeners waits (bounded) for that answer.
     bool IsEnglish();
 
     // The local folder of a Cache::ContentType, with a trailing "/". Nothing is created.
@@ -68,12 +69,14 @@ public:
 
     // The controller installs where the server's MIDI port names go.
     void setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook);
-    // What fetches the device IR file of an effect of a "VIC" model; it runs on a tracked
-    // thread once the effect has finished loading.
-    void setVicFileFetcher (std::function<void (VdlEffect&)> fetcher);
+    // What fetches the device IR file of an effect of a "VIC" model, from that model's companion
+    // address and folder; it runs on a tracked thread once the effect has finished loading.
+    using VicFileFetcher = std::function<void (VdlEffect&, const std::string& baseUrl, const std::string& urlFolder)>;
+    void setVicFileFetcher (VicFileFetcher fetcher);
 
-    // The list parsers. Each throws the int 4 for an empty text; each returns whether the text
-    // had the expected form (a text without it is never cached).
+    // The list parsers. Each throws the int 4 for an empty text. A text that is not JSON at all
+    // (an error page, a cut-off body) is refused: false, nothing changes and no listener hears of
+    // it. A JSON text without the expected array logs a warning and counts as accepted.
     bool processAppVersion (juce::String text, bool notify);
     bool processModelVersion (juce::String text, bool notify, bool clearFirst);
     bool processMidiPortNames (juce::String text);
@@ -106,7 +109,10 @@ public:
     // The colour icon and the device IR file of an effect. Neither throws; on failure the
     // record's path is empty and the local file gone. Fetches of one local file take turns.
     bool FetchColorIcon (VdlEffect* effect);
+    // The IR file from the record's own companion address (icon.baseUrl, icon.urlFolder), or from
+    // the given one: a record that several models share takes each model's address from the model.
     bool FetchVicFile (VdlEffect* effect);
+    bool FetchVicFile (VdlEffect* effect, const std::string& baseUrl, const std::string& urlFolder);
     // Makes this object the effect registry's loader and IR-file fetcher (getInstance does so);
     // its destructor removes it and waits for the loads running.
     void installEffectLoader();
@@ -125,7 +131,8 @@ private:
         bool connected = false;
         int statusCode = 0;
         bool complete = false;
-        juce::MemoryBlock body;
+
+        bool succeeded() const { return connected && complete && statusCode >= 200 && statusCode <= 299; }
     };
 
     struct Cancelled
@@ -133,9 +140,10 @@ private:
     };
 
     void setStatus (ServerStatus newStatus);
+    void announceInTurn (uint64_t ticket, const std::function<void()>& announce);
     bool isServerReachable();
     void monitorConnection (bool reachableAtStart);
-    void startOnlineFetch();
+    bool startOnlineFetch();
     void fetchOnline();
     void startCacheReader();
     void readCache();
@@ -144,9 +152,10 @@ private:
     bool loadEffect (VdlEffect& effect);
     void removeEffectLoader();
     void waitForEffectLoads();
-    void fetchVicFileWhenLoaded (VdlEffect& effect);
+    void fetchVicFileWhenLoaded (VdlEffect& effect, const std::string& baseUrl, const std::string& urlFolder);
     [[noreturn]] void fail (const std::string& text);
-    Reply httpGet (const std::string& address, int timeoutMs, bool readBody);
+    // A GET on this thread that Stop can cancel; the body goes to `body` (null: not read).
+    Reply httpGet (const std::string& address, int timeoutMs, juce::OutputStream* body);
     juce::MemoryBlock fetchBody (const std::string& address);
     void cancelRequests();
     void throwIfStopping() const;
@@ -154,6 +163,13 @@ private:
     Options options;
 
     std::atomic<ServerStatus> status { ServerStatus::Unknown };
+    // A status is stored and given its turn in one step; its announcement waits for that turn,
+    // so listeners hear the changes in the order they were stored.
+    std::mutex statusLock;
+    std::condition_variable statusTurn;
+    uint64_t statusTickets = 0;
+    uint64_t statusAnnounced = 0;
+    std::thread::id statusAnnouncer;
     std::vector<AppVersion> appVersions;
     std::vector<ModelVersion> modelVersions;
     std::string vdlUrl;
@@ -169,14 +185,20 @@ private:
 
     std::atomic<bool> shuttingDown { false };
     std::atomic<bool> fetchRunning { false };
+    std::atomic<bool> fetchAgain { false }; // a fetch failed or was refused: the worker tries again
     std::mutex requestLock;
     std::vector<juce::WebInputStream*> activeRequests;
 
     std::mutex hookLock;
     std::function<void (std::vector<std::string>)> midiPortNamesHook;
-    std::function<void (VdlEffect&)> vicFileFetcher;
+    VicFileFetcher vicFileFetcher;
 
-    std::mutex languageQueryLock;
+    std::mutex languageLock;
+    std::condition_variable languageAnswered;
+    bool languageAsking = false;
+    std::thread::id languageAsker;
+    uint64_t languageRound = 0;
+    bool languageAnswer = true;
 
     PathLocks fileLocks; // module and companion files being fetched
     std::atomic<bool> effectLoaderInstalled { false };

@@ -12,7 +12,7 @@ std::string companionBaseName (const VdlEffect& effect)
     return (effect.id >> 24) == deviceIrCategory ? std::string ("IR") : effect.getFileBaseName ({});
 }
 
-void setPath (std::string& field, const juce::StringArray& written)
+void setPath (PublishedPath& field, const juce::StringArray& written)
 {
     if (! written.isEmpty())
         field = written[written.size() - 1].toStdString();
@@ -58,8 +58,14 @@ bool ServerConnection::FetchVicFile (VdlEffect* effect)
 {
     if (effect == nullptr)
         return false;
+    return FetchVicFile (effect, effect->icon.baseUrl, effect->icon.urlFolder);
+}
+
+bool ServerConnection::FetchVicFile (VdlEffect* effect, const std::string& baseUrl, const std::string& folder)
+{
+    if (effect == nullptr)
+        return false;
     const auto baseName = companionBaseName (*effect);
-    const auto folder = effect->icon.urlFolder;
     if (! isSafePathPart (baseName) || ! isSafePathPart (folder))
     {
         addError ("Unusable VIC file name: " + folder + "/" + baseName);
@@ -83,7 +89,7 @@ bool ServerConnection::FetchVicFile (VdlEffect* effect)
             effect->icon.vicPath = localPath;
             return true;
         }
-        setPath (effect->icon.vicPath, DownloadAndUnzip (effect->icon.baseUrl + "/" + baseName + ".zip", localPath));
+        setPath (effect->icon.vicPath, DownloadAndUnzip (baseUrl + "/" + baseName + ".zip", localPath));
         return true;
     }
     catch (...)

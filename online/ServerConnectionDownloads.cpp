@@ -35,22 +35,19 @@ juce::StringArray ServerConnection::DownloadAndUnzip (std::string address, std::
     if (getStatus() == ServerStatus::Failed)
         fail ("Unable to download - server is in an error state");
 
-    juce::URL url (juce::String::fromUTF8 (address.c_str()));
     const auto counter = downloadCounter++;
     juce::TemporaryFile download ("dl" + juce::String (counter));
     {
-        auto task = url.downloadToFile (download.getFile(), juce::URL::DownloadTaskOptions());
-        if (task == nullptr)
+        // Read on this thread, as the list texts are, so that Stop can cancel it.
+        juce::FileOutputStream out (download.getFile());
+        if (! out.openedOk())
             fail ("Unable to download - no connection");
-        while (! task->isFinished())
-        {
-            if (shuttingDown)
-                fail ("Unable to download file: " + address);
-            juce::Thread::sleep (40);
-        }
+        const auto reply = httpGet (address, options.transferTimeoutMs, &out);
+        out.flush();
+        if (! reply.connected)
+            fail ("Unable to download - no connection");
         // An error page is never taken for the archive.
-        const auto httpStatus = task->statusCode();
-        if (task->hadError() || httpStatus < 200 || httpStatus > 299)
+        if (! reply.succeeded() || ! out.getStatus().wasOk())
             fail ("Unable to download file: " + address);
     }
     return UnzipArchive (download.getFile(), destination, address);
@@ -87,6 +84,13 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
         const auto name = target.getFileName();
         if (entry->uncompressedSize == 0 || name.isEmpty() || name.startsWithChar ('.'))
             continue;
+        // Flattening can give two entries one base name: the first one written stays.
+        if (written.contains (target.getFullPathName()))
+        {
+            debugLog ("Skipped %s of %s: a file of that name was already written\n", entry->filename.toRawUTF8(),
+                      address.c_str());
+            continue;
+        }
 
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr)

@@ -4,6 +4,7 @@
 #include "online/ServerListFields.h"
 #include "protocol/support/AppUtils.h"
 #include "protocol/support/DebugLog.h"
+#include "protocol/effects/EffectRegistry.h"
 
 #include <chrono>
 #include <thread>
@@ -12,7 +13,9 @@ bool ServerConnection::processAppVersion (juce::String text, bool notify)
 {
     if (text.isEmpty())
         throw 4;
-    const auto root = juce::JSON::parse (text);
+    juce::var root;
+    if (! parseListText (text, root))
+        return false;
     const auto* apps = root.getProperty ("apps", {}).getArray();
 
     std::vector<AppVersion> parsed;
@@ -28,7 +31,7 @@ bool ServerConnection::processAppVersion (juce::String text, bool notify)
     if (apps == nullptr)
     {
         debugLog ("WARNING: Unable to parse app version JSON!\n");
-        return false;
+        return true;
     }
     if (! parsed.empty() && notify)
         call ([] (ConnectionListener*& l) { l->appVersionsReceived(); });
@@ -39,7 +42,9 @@ bool ServerConnection::processModelVersion (juce::String text, bool notify, bool
 {
     if (text.isEmpty())
         throw 4;
-    const auto root = juce::JSON::parse (text);
+    juce::var root;
+    if (! parseListText (text, root))
+        return false;
     const auto* models = root.getProperty ("models", {}).getArray();
 
     bool listed = false;
@@ -67,7 +72,7 @@ bool ServerConnection::processModelVersion (juce::String text, bool notify, bool
     if (models == nullptr)
     {
         debugLog ("WARNING: Unable to parse model version JSON!\n");
-        return false;
+        return true;
     }
     if (listed && notify)
         call ([] (ConnectionListener*& l) { l->modelVersionsReceived(); });
@@ -78,12 +83,14 @@ bool ServerConnection::processMidiPortNames (juce::String text)
 {
     if (text.isEmpty())
         throw 4;
-    const auto root = juce::JSON::parse (text);
+    juce::var root;
+    if (! parseListText (text, root))
+        return false;
     const auto* entries = root.getArray();
     if (entries == nullptr)
     {
         debugLog ("WARNING: Unable to parse MIDI ports JSON!\n");
-        return false;
+        return true;
     }
 
     // An empty entry would match every port, and the device link would talk to any of them.
@@ -127,10 +134,19 @@ bool ServerConnection::processServerInfo (juce::String text, bool notify)
 {
     if (text.isEmpty())
         throw 4;
-    const auto root = juce::JSON::parse (text);
+    juce::var root;
+    if (! parseListText (text, root))
+        return false;
     const auto* models = root.getProperty ("models", {}).getArray();
 
-    std::vector<VdlEffect*> vicEffects;
+    struct VicFetch
+    {
+        VdlEffect* effect;
+        std::string baseUrl;
+        std::string urlFolder;
+    };
+    std::vector<VicFetch> vicFetches;
+    std::vector<VdlEffect*> queued;
     {
         std::lock_guard<std::mutex> guard (listsMutex);
         vdlUrl = root.getProperty ("vdl_url", {}).toString().toStdString();
@@ -154,23 +170,14 @@ bool ServerConnection::processServerInfo (juce::String text, bool notify)
             if (known)
                 continue; // the first record of an id wins, also over an earlier list
 
-            // The model name and the companion folder become parts of local paths.
-            if (! isSafePathPart (model.modelName))
+            // The companion folder becomes a part of the IR files' local paths.
+            bool withVic = model.coloricon_extension == "VIC";
+            const auto urlFolder = lastPathPart (model.coloricon_url);
+            if (withVic && ! isSafePathPart (urlFolder))
             {
-                debugLog ("Skipping model %08X: unusable model name \"%s\"\n", model.modelId, model.modelName.c_str());
-                continue;
-            }
-            const bool withVic = model.coloricon_extension == "VIC";
-            auto urlFolder = lastPathPart (model.coloricon_url);
-            if (! isSafePathPart (urlFolder))
-            {
-                if (withVic)
-                {
-                    debugLog ("Skipping model %s: unusable companion folder \"%s\"\n", model.modelName.c_str(),
-                              model.coloricon_url.c_str());
-                    continue;
-                }
-                urlFolder.clear();
+                debugLog ("Model %08X: unusable companion folder \"%s\", no IR files are fetched\n", model.modelId,
+                          model.coloricon_url.c_str());
+                withVic = false;
             }
 
             const auto* effects = source.getProperty ("effects", {}).getArray();
@@ -188,37 +195,54 @@ bool ServerConnection::processServerInfo (juce::String text, bool notify)
                     continue;
                 }
 
-                const auto version = versionToNumber (versionText);
-                auto* effect = model.effects.findOrCreate (fileName, version);
-                effect->version = version;
-                effect->serverVersionText = versionText.toStdString();
-                effect->fileName = fileName;
-                effect->icon.extension = model.coloricon_extension;
-                effect->icon.baseUrl = model.coloricon_url;
-                effect->icon.urlFolder = urlFolder;
-                if (withVic)
-                    vicEffects.push_back (effect);
-
                 uint32_t listedId = 0;
-                if (parseEffectId (item.getProperty ("type", {}).toString(), listedId))
-                    effect->listedId = listedId;
-                if (! typeName.empty())
-                    effect->name = typeName;
-                effect->startLoading();
+                const bool hasListedId = parseEffectId (item.getProperty ("type", {}).toString(), listedId);
+                const auto version = versionToNumber (versionText);
+                // A record another model (or an earlier list) listed is filled once, before its
+                // load starts; the companion address stays with the model.
+                bool fresh = false;
+                auto* effect = model.effects.findOrCreateQueued (fileName, version, [&] (VdlEffect& record) {
+                    record.version = version;
+                    record.serverVersionText = versionText.toStdString();
+                    record.fileName = fileName;
+                    if (hasListedId)
+                        record.listedId = listedId;
+                    if (! typeName.empty())
+                        record.name = typeName;
+                }, fresh);
+                if (fresh)
+                    queued.push_back (effect);
+                if (withVic)
+                    vicFetches.push_back ({ effect, model.coloricon_url, urlFolder });
             }
             serverModels.push_back (std::move (model));
         }
     }
 
+    for (size_t i = 0; i < queued.size(); ++i)
+    {
+        try
+        {
+            EffectRegistry::instance().startLoader (*queued[i]);
+        }
+        catch (...)
+        {
+            // No thread: this record and the ones after it will not load.
+            for (size_t rest = i; rest < queued.size(); ++rest)
+                queued[rest]->loadState = VdlEffect::loadFailed;
+            throw;
+        }
+    }
+
     // The IR-file fetch reads the effect's category, which its loader sets: it starts once the
     // load has finished.
-    for (auto* effect : vicEffects)
-        tasks.start ([this, effect] { fetchVicFileWhenLoaded (*effect); });
+    for (const auto& fetch : vicFetches)
+        tasks.start ([this, fetch] { fetchVicFileWhenLoaded (*fetch.effect, fetch.baseUrl, fetch.urlFolder); });
 
     waitForEffectLoads();
     if (notify && ! shuttingDown)
         call ([] (ConnectionListener*& l) { l->serverInfoReceived(); });
-    return models != nullptr;
+    return true;
 }
 
 void ServerConnection::waitForEffectLoads()
@@ -243,7 +267,7 @@ void ServerConnection::waitForEffectLoads()
     }
 }
 
-void ServerConnection::fetchVicFileWhenLoaded (VdlEffect& effect)
+void ServerConnection::fetchVicFileWhenLoaded (VdlEffect& effect, const std::string& baseUrl, const std::string& urlFolder)
 {
     while (! effect.isLoadFinished())
     {
@@ -251,16 +275,16 @@ void ServerConnection::fetchVicFileWhenLoaded (VdlEffect& effect)
             return;
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
-    std::function<void (VdlEffect&)> fetcher;
+    VicFileFetcher fetcher;
     {
         std::lock_guard<std::mutex> guard (hookLock);
         fetcher = vicFileFetcher;
     }
     if (fetcher)
-        fetcher (effect);
+        fetcher (effect, baseUrl, urlFolder);
 }
 
-void ServerConnection::setVicFileFetcher (std::function<void (VdlEffect&)> fetcher)
+void ServerConnection::setVicFileFetcher (VicFileFetcher fetcher)
 {
     std::lock_guard<std::mutex> guard (hookLock);
     vicFileFetcher = std::move (fetcher);

@@ -108,7 +108,9 @@ bool ServerConnection::loadEffect (VdlEffect& effect)
 void ServerConnection::installEffectLoader()
 {
     EffectRegistry::instance().setLoader ([this] (VdlEffect& effect) { return loadEffect (effect); });
-    setVicFileFetcher ([this] (VdlEffect& effect) { FetchVicFile (&effect); });
+    setVicFileFetcher ([this] (VdlEffect& effect, const std::string& baseUrl, const std::string& urlFolder) {
+        FetchVicFile (&effect, baseUrl, urlFolder);
+    });
     effectLoaderInstalled = true;
 }
 

@@ -1,5 +1,7 @@
 #include "online/ServerConnection.h"
 
+#include "online/ServerListFields.h"
+
 namespace
 {
 juce::String textOf (const juce::var& object, const char* key)
@@ -29,7 +31,10 @@ bool ServerConnection::processNewsInfo (juce::String text, bool notify)
 {
     if (text.isEmpty())
         throw 4;
-    const auto root = juce::JSON::parse (text);
+    juce::var root;
+    if (! parseListText (text, root))
+        return false; // an error page is no news: nobody hears of it
+
     const auto* models = root.getProperty ("models", {}).getArray();
 
     juce::ValueTree tree ("root");
@@ -62,5 +67,5 @@ bool ServerConnection::processNewsInfo (juce::String text, bool notify)
 
     if (notify)
         call ([&tree] (ConnectionListener*& l) { l->newsReceived (tree); });
-    return models != nullptr;
+    return true;
 }

@@ -46,3 +46,11 @@ std::string lastPathPart (std::string address)
     const auto slash = address.find_last_of ('/');
     return slash == std::string::npos ? address : address.substr (slash + 1);
 }
+
+bool parseListText (const juce::String& text, juce::var& root)
+{
+    root = juce::var();
+    if (juce::JSON::parse (text, root).failed())
+        return false;
+    return root.isObject() || root.isArray();
+}

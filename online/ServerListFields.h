@@ -18,3 +18,7 @@ bool isSafePathPart (const std::string& name);
 
 // The last path part of an address, a trailing "/" ignored ("http://h/a/VIC_X/" gives "VIC_X").
 std::string lastPathPart (std::string address);
+
+// Parses a list text. False when it is not JSON at all (an error page, a blank or cut-off body):
+// such a text is refused, where a JSON text of the wrong shape is only warned about.
+bool parseListText (const juce::String& text, juce::var& root);

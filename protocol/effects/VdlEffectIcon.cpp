@@ -62,21 +62,23 @@ std::shared_ptr<juce::Image> VdlEffectIcon::getImage()
     // The loader thread is still writing the picture data.
     if (owner != nullptr && ! owner->isLoadFinished())
         return {};
-    if (bmpData == nullptr && svgPath.empty())
+    auto svg = svgPath.get();
+    if (bmpData == nullptr && svg.empty())
         return {};
 
-    if (! svgPath.empty())
+    if (! svg.empty())
     {
-        const juce::File svgFile (juce::String::fromUTF8 (svgPath.c_str()));
+        const juce::File svgFile (juce::String::fromUTF8 (svg.c_str()));
         if (svgFile.getSize() == 0)
         {
             svgFile.deleteFile();
             svgPath.clear();
+            svg.clear();
         }
     }
 
-    if (DeviceEffectGeneration::get() > 1 && ! svgPath.empty())
-        image = drawSvg (juce::File (juce::String::fromUTF8 (svgPath.c_str())));
+    if (DeviceEffectGeneration::get() > 1 && ! svg.empty())
+        image = drawSvg (juce::File (juce::String::fromUTF8 (svg.c_str())));
     else if (bmpData != nullptr)
         image = drawBmp (bmpData.get(), bmpSize);
     return image;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/effects/PublishedPath.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -14,8 +16,9 @@ struct VdlEffectIcon
     std::shared_ptr<uint8_t[]> bmpData; // the module's monochrome BMP; null when none
     uint64_t bmpSize = 0;
     std::string extension;              // colour-icon kind of the effect's model
-    std::string svgPath;                // downloaded colour icon, empty when none
-    std::string vicPath;                // the effect's device IR file, empty when none
+    // The companion files, set by their fetches while the lists and pages read them.
+    PublishedPath svgPath;              // downloaded colour icon, empty when none
+    PublishedPath vicPath;              // the effect's device IR file, empty when none
     std::string urlFolder;
     std::string baseUrl;
     std::shared_ptr<juce::Image> image; // built once, kept

@@ -93,6 +93,19 @@ VdlEffect* VdlEffectList::findOrCreate (const std::string& fileName, uint64_t ve
     return record;
 }
 
+VdlEffect* VdlEffectList::findOrCreateQueued (const std::string& fileName, uint64_t version,
+                                              const std::function<void (VdlEffect&)>& fill, bool& queued)
+{
+    auto* record = findOrCreate (fileName, version);
+    std::lock_guard<std::mutex> guard (registryMutex());
+    // Queued first: no loader runs for it until the caller starts one, and no one else fills it.
+    int expected = VdlEffect::loadNew;
+    queued = record->loadState.compare_exchange_strong (expected, VdlEffect::loadQueued);
+    if (queued)
+        fill (*record);
+    return record;
+}
+
 VdlEffect* VdlEffectList::findByFile (const std::string& fileName, uint64_t version)
 {
     auto& registry = EffectRegistry::instance();

@@ -3,6 +3,7 @@
 #include "protocol/effects/VdlEffect.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ public:
     // ignored) and, unless version is 0, the version; a new record when none does. Either way
     // the record is in this list afterwards.
     VdlEffect* findOrCreate (const std::string& fileName, uint64_t version, bool* created = nullptr);
+    // As findOrCreate; when the record has not begun loading, `fill` writes its fields and the
+    // record is queued (state 0 to 1), both under the registry's lock: one caller fills a record,
+    // and nobody writes it once it is queued. `queued` tells whether this call queued it; the
+    // caller then starts its loader (EffectRegistry::startLoader).
+    VdlEffect* findOrCreateQueued (const std::string& fileName, uint64_t version,
+                                   const std::function<void (VdlEffect&)>& fill, bool& queued);
     // A matching record of this list, else of the registry (then added to this list), else null.
     VdlEffect* findByFile (const std::string& fileName, uint64_t version);
     // A record of this list with the id (and version unless 0), else of the registry (added to

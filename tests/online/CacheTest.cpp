@@ -185,3 +185,43 @@ TEST_F (CacheTest, ListSeesOnlyTheAppDataCacheFolder)
     EXPECT_EQ (names, (std::vector<std::string> { "_Emulation_Backup_Other", "_Emulation_Backup_TRX-5" }));
     EXPECT_EQ (Cache::List ("").size(), 3u) << "an empty prefix keeps every file, no folders";
 }
+
+TEST_F (CacheTest, ListNeverShowsAWriteUnderWay)
+{
+    juce::String text ("kept");
+    ASSERT_TRUE (Cache::Save ("_Backup_A", text, CT::AppData));
+    std::vector<std::string> seen;
+    ASSERT_TRUE (Cache::write ("_Backup_B", CT::AppData, [&] (juce::FileOutputStream* out) {
+        for (const auto& file : Cache::List (""))
+            seen.push_back (file.getFileName().toStdString());
+        return out->writeText ("new", false, false, nullptr);
+    }));
+    EXPECT_EQ (seen, (std::vector<std::string> { "_Backup_A" })) << "the temporary file of _Backup_B is not listed";
+    EXPECT_EQ (Cache::List ("").size(), 2u);
+    EXPECT_FALSE (Cache::isSafeName (".x.cachetmp-1-2")) << "no name is taken for a temporary file";
+}
+
+TEST_F (CacheTest, LeftOversOfACrashedWriteGoOnFirstUse)
+{
+    // Files as a writer leaves them when it dies before its rename; the pid is beyond any process.
+    const auto folder = juce::File (ServerConnection::GetDataFolder (0) + "cache");
+    ASSERT_TRUE (folder.getChildFile ("news").createDirectory());
+    const juce::String dead ("2147483000"), alive (juce::String ((int) getpid()));
+    const auto make = [&] (const juce::String& relative) {
+        const auto file = folder.getChildFile (relative);
+        EXPECT_TRUE (file.replaceWithText ("partial"));
+        return file;
+    };
+    const auto leftOver = make (".AppVersion.lst.cachetmp-" + dead + "-0");
+    const auto nestedLeftOver = make ("news/.SW3Newsnav_e.txt.cachetmp-" + dead + "-3");
+    const auto underWay = make (".AllVDL7_2.lst.cachetmp-" + alive + "-7"); // this process: a write under way
+    const auto cached = make ("AppVersion.lst");
+    const auto hidden = make (".hidden");
+
+    EXPECT_TRUE (Cache::Exists ("AppVersion.lst", CT::AppData));
+    EXPECT_FALSE (leftOver.exists());
+    EXPECT_FALSE (nestedLeftOver.exists());
+    EXPECT_TRUE (underWay.exists());
+    EXPECT_TRUE (cached.exists());
+    EXPECT_TRUE (hidden.exists());
+}

@@ -1,6 +1,7 @@
 #include "online/ServerConnection.h"
 #include "online/ServerConstants.h"
 #include "protocol/effects/EffectRegistry.h"
+#include "protocol/support/DebugLog.h"
 #include "support/FixtureServer.h"
 #include "support/RecordingListener.h"
 
@@ -163,6 +164,10 @@ TEST_F (DownloadAndUnzipTest, BadArchivesFailCleanly)
 TEST_F (DownloadAndUnzipTest, FailedStatusMakesNoRequest)
 {
     server.setNotFound ("/archive/STRUMWELL/" + appVersionListName);
+    ServerConnection::Options options;
+    options.addresses = connection->getAddresses();
+    options.workerIntervalMs = 60000; // no second try, which would leave Failed
+    connection = std::make_unique<ServerConnection> (options);
     RecordingListener listener;
     connection->addListener (&listener);
     connection->Start();
@@ -238,4 +243,53 @@ TEST_F (DownloadAndUnzipTest, AnUndownloadableModuleStillLetsTheListArrive)
     EffectRegistry::instance().waitForLoaders();
     EffectRegistry::instance().setLoader ({});
     connection->removeListener (&listener);
+}
+
+TEST_F (DownloadAndUnzipTest, EntriesFlattenedOntoOneNameWriteTheFirstOnly)
+{
+    const auto archive = out.getSiblingFile (out.getFileName() + ".zip");
+    {
+        juce::ZipFile::Builder builder;
+        const auto add = [&builder] (const char* name, const char* text) {
+            builder.addEntry (new juce::MemoryInputStream (text, strlen (text), true), 0, name, juce::Time());
+        };
+        add ("a/same.txt", "first");
+        add ("other.txt", "other");
+        add ("b/same.txt", "second, longer");
+        add ("c\\same.txt", "third");
+        juce::FileOutputStream stream (archive);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (builder.writeToStream (stream, nullptr));
+    }
+
+    std::vector<std::string> log;
+    std::mutex logLock;
+    setDebugLogSink ([&] (const std::string& line) {
+        std::lock_guard<std::mutex> guard (logLock);
+        log.push_back (line);
+    });
+    const auto written = connection->UnzipArchive (archive, out.getFullPathName().toStdString(), "dup.zip");
+    setDebugLogSink ({});
+    archive.deleteFile();
+
+    EXPECT_EQ (written.size(), 2) << written.joinIntoString (", ");
+    EXPECT_EQ (written.indexOf (out.getChildFile ("same.txt").getFullPathName()), 0);
+    EXPECT_EQ (out.getChildFile ("same.txt").loadFileAsString(), "first");
+    EXPECT_EQ (out.getChildFile ("other.txt").loadFileAsString(), "other");
+    EXPECT_EQ (std::count_if (log.begin(), log.end(), [] (const std::string& l) { return l.find ("already written") != std::string::npos; }), 2);
+}
+
+TEST_F (DownloadAndUnzipTest, StopCancelsADownloadUnderWay)
+{
+    const auto path = "/archive/STRUMWELL/tests/single.zip";
+    server.setDelay (path, 60000);
+    auto download = std::async (std::launch::async, [&] { return failureOf (base + "single.zip", out.getFullPathName().toStdString()); });
+    for (int i = 0; i < 2000 && server.requestCount (path) == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_EQ (server.requestCount (path), 1);
+
+    connection->Stop();
+    ASSERT_EQ (download.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "the download ends with Stop";
+    EXPECT_EQ (download.get().rfind ("Unable to download", 0), 0u);
+    EXPECT_EQ (files (out), Names {});
 }

@@ -201,12 +201,16 @@ TEST_F (EffectLoaderTest, FixtureModelsLoadInTheBackground)
     EXPECT_EQ (effectOf (vic, "IR_CAB2.VD2")->icon.svgPath, dataFile ("SVG/IR.svg").getFullPathName().toStdString());
     EXPECT_EQ (server.requestCount (iconArchives + "IR.zip"), 1);
 
-    // The IR files of the "VIC" model arrive after the loads. (COMP is shared with a later "svg"
-    // model, whose companion address its record now carries.)
+    // The IR files of the "VIC" model arrive after the loads, also for COMP, whose record a later
+    // "svg" model shares: the address comes from the model that has it.
     auto* cab = effectOf (vic, "IR_CAB1.VD2");
     ASSERT_TRUE (waitUntil ([&] { return ! cab->icon.vicPath.empty(); }));
     EXPECT_EQ (cab->icon.vicPath, dataFile ("VIC/VIC_VX20IR/IR.VIC").getFullPathName().toStdString());
-    EXPECT_GT (juce::File (cab->icon.vicPath).getSize(), 0);
+    EXPECT_GT (juce::File (cab->icon.vicPath.get()).getSize(), 0);
+    auto* comp = effectOf (vic, "COMP.VD2");
+    EXPECT_EQ (comp, effectOf (connection->FindModelById (0x6E001200), "COMP.VD2"));
+    ASSERT_TRUE (waitUntil ([&] { return ! comp->icon.vicPath.empty(); }));
+    EXPECT_EQ (comp->icon.vicPath, dataFile ("VIC/VIC_VX20IR/COMP.VIC").getFullPathName().toStdString());
 
     // A newer device shows the colour icon instead of the module picture.
     DeviceEffectGeneration::set (2);

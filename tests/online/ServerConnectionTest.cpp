@@ -195,7 +195,7 @@ TEST_F (ServerConnectionTest, ABadListKeepsTheCachedCopyAndFallsBackToIt)
             case Fault::emptyBody: server.setEmptyBody (path); break;
         }
         listener.clear();
-        auto& c = connect();
+        auto& c = connect (60000); // no second try while the test looks
         c.Start();
         ASSERT_TRUE (listener.waitFor ("news"));
         c.Stop();
@@ -216,7 +216,7 @@ TEST_F (ServerConnectionTest, FailedNewsKeepsTheEarlierListsAndTheCachedNews)
     ASSERT_TRUE (Cache::Save (newsListNameEnglish, olderNews, Cache::ContentType::AppData));
     server.setNotFound (listPath + newsListNameEnglish);
 
-    auto& c = connect();
+    auto& c = connect (60000);
     c.Start();
     ASSERT_TRUE (listener.waitFor ("news"));
     c.Stop();
@@ -375,4 +375,61 @@ TEST_F (ServerConnectionTest, TheLanguageSettingChoosesTheNewsEdition)
         EXPECT_EQ (server.requestCount (listPath + c.expected), 1);
         EXPECT_EQ (server.requestCount (listPath + (c.expected == newsListNameEnglish ? newsListNameJapanese : newsListNameEnglish)), 0);
     }
+}
+
+TEST_F (ServerConnectionTest, AModelListWithoutItsArrayIsWarnedAboutAndTheFetchGoesOn)
+{
+    const std::string wrongShape = "{\"modelz\":[{\"modelId\":\"6E001000\"}]}";
+    server.setBody (listPath + modelVersionListName, wrongShape);
+    auto& c = connect (60000);
+    c.Start();
+    ASSERT_TRUE (listener.waitFor ("status:Online"));
+    c.Stop();
+
+    EXPECT_TRUE (logged ("WARNING: Unable to parse model version JSON!"));
+    EXPECT_EQ (listener.events(), (Events { "status:Unknown", "status:Fetching", "app", "serverInfo", "news", "status:Online" }))
+        << "an empty version list is not announced";
+    EXPECT_EQ (c.GetModelVersion (0x6E001000).modelId, 0u);
+    EXPECT_EQ (Cache::Load (modelVersionListName, Cache::ContentType::AppData), juce::String (wrongShape))
+        << "the parser accepted it";
+    EXPECT_EQ (server.requestCount (listPath + newsListNameEnglish), 1);
+}
+
+TEST_F (ServerConnectionTest, AnErrorPageInPlaceOfAListIsRefusedBeforeAnyoneHearsOfIt)
+{
+    const struct
+    {
+        std::string list;
+        std::string event; // what the list would announce
+    } cases[] = { { appVersionListName, "app" }, { modelVersionListName, "models" }, { vdlListName, "serverInfo" },
+                  { newsListNameEnglish, "news" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.list);
+        clearFolders();
+        server.clearSwitches();
+        server.setHtmlPage (listPath + c.list);
+        listener.clear();
+        auto& fetching = connect (60000);
+        fetching.Start();
+        ASSERT_TRUE (listener.waitFor ("status:Failed"));
+        fetching.Stop();
+
+        auto events = listener.events();
+        events.erase (std::find (events.begin(), events.end(), "status:Failed"), events.end());
+        EXPECT_EQ (std::count (events.begin(), events.end(), c.event), 0) << "heard before the fetch failed";
+        EXPECT_FALSE (Cache::Exists (c.list, Cache::ContentType::AppData)) << "never cached";
+    }
+}
+
+TEST_F (ServerConnectionTest, AFailedFetchIsTriedAgainWhileTheServerStaysReachable)
+{
+    server.setHtmlPage (listPath + modelVersionListName);
+    auto& c = connect (20);
+    c.Start();
+    ASSERT_TRUE (listener.waitFor ("status:Failed"));
+    server.clearSwitches();
+    ASSERT_TRUE (listener.waitFor ("status:Online", 1, 10000));
+    c.Stop();
+    EXPECT_EQ (c.GetModelVersion (0x6E001000).modelVersion, "2.10.0");
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+
 using strumwell::test::RecordingListener;
 
 namespace
@@ -125,7 +128,12 @@ TEST_F (ServerListsTest, ModelVersionsFirstEntryWinsAndMissingArrayClears)
     ASSERT_TRUE (connection.processModelVersion (modelList ("6E001000", "3.0.0"), false, true));
     EXPECT_EQ (connection.GetModelVersion (0x6E001000).modelVersion, "3.0.0");
 
+    // A JSON text without the list is warned about and leaves the list cleared; a text that is
+    // not JSON is refused and leaves the list as it was.
     EXPECT_FALSE (connection.processModelVersion ("<html>error</html>", true, true));
+    EXPECT_EQ (connection.GetModelVersion (0x6E001000).modelVersion, "3.0.0");
+    EXPECT_FALSE (logged ("WARNING: Unable to parse model version JSON!"));
+    EXPECT_TRUE (connection.processModelVersion ("{\"modelz\":[]}", true, true));
     EXPECT_TRUE (logged ("WARNING: Unable to parse model version JSON!"));
     EXPECT_EQ (connection.GetModelVersion (0x6E001000).modelId, 0u) << "cleared first";
     EXPECT_EQ (listener.count ("models"), 1);
@@ -143,7 +151,7 @@ TEST_F (ServerListsTest, AppVersionsPreferTheFamilyName)
     ASSERT_TRUE (connection.processAppVersion ("{\"apps\":[]}", true));
     EXPECT_TRUE (connection.GetAppVersion().appName.empty());
 
-    EXPECT_FALSE (connection.processAppVersion ("{\"applications\":[]}", true));
+    EXPECT_TRUE (connection.processAppVersion ("{\"applications\":[]}", true));
     EXPECT_TRUE (logged ("WARNING: Unable to parse app version JSON!"));
     EXPECT_EQ (listener.count ("app"), 2);
 }
@@ -160,8 +168,9 @@ TEST_F (ServerListsTest, PortNamesReplaceOnlyWithEntries)
         { "[]", true, { "TRX-5", "Strumwell Device" } },
         { "[\"\",\"\"]", true, { "TRX-5", "Strumwell Device" } },
         { "[\"\",\"VX\",7]", true, { "VX", "7" } },
-        { "{\"names\":[\"X\"]}", false, { "VX", "7" } },
+        { "{\"names\":[\"X\"]}", true, { "VX", "7" } }, // warned about
         { "not json", false, { "VX", "7" } },
+        { "[\"cut", false, { "VX", "7" } },
     };
     for (const auto& c : cases)
     {
@@ -179,8 +188,10 @@ TEST_F (ServerListsTest, EffectListSharesRecordsAcrossModels)
 {
     std::vector<std::string> vicFetched;
     std::mutex vicLock;
-    connection.setVicFileFetcher ([&] (VdlEffect& effect) {
+    connection.setVicFileFetcher ([&] (VdlEffect& effect, const std::string& baseUrl, const std::string& urlFolder) {
         EXPECT_TRUE (effect.isLoadFinished());
+        EXPECT_EQ (baseUrl, "http://127.0.0.1/archive/STRUMWELL/VIC_VX20IR/") << "the model's own address";
+        EXPECT_EQ (urlFolder, "VIC_VX20IR");
         std::lock_guard<std::mutex> guard (vicLock);
         vicFetched.push_back (effect.fileName);
     });
@@ -221,9 +232,9 @@ TEST_F (ServerListsTest, EffectListSharesRecordsAcrossModels)
     ASSERT_EQ (irEffects.size(), 3u);
     EXPECT_EQ (irEffects[0]->listedId >> 24, 0x1Bu);
     EXPECT_EQ (irEffects[1]->listedId, 0x1B000002u) << "lower-case type without prefix";
-    EXPECT_EQ (irEffects[0]->icon.urlFolder, "VIC_VX20IR");
-    EXPECT_EQ (irEffects[0]->icon.baseUrl, "http://127.0.0.1/archive/STRUMWELL/VIC_VX20IR/");
-    EXPECT_EQ (irEffects[0]->icon.extension, "VIC");
+    EXPECT_EQ (ir->coloricon_url, "http://127.0.0.1/archive/STRUMWELL/VIC_VX20IR/");
+    EXPECT_TRUE (irEffects[0]->icon.baseUrl.empty()) << "the companion address stays with the model";
+    EXPECT_TRUE (irEffects[0]->icon.extension.empty());
 
     auto* fuzz = trx->effects.at (1);
     ASSERT_NE (fuzz, nullptr);
@@ -233,8 +244,9 @@ TEST_F (ServerListsTest, EffectListSharesRecordsAcrossModels)
     // A later list adds only new models; the records and pointers handed out stay.
     EXPECT_TRUE (connection.processServerInfo (
         "{\"models\":[{\"modelId\":\"6E001000\",\"modelName\":\"Other\"},{\"modelId\":\"6E00AAAA\",\"modelName\":\"New\"}]}", true));
+    EXPECT_TRUE (connection.processServerInfo ("{\"vdl_url\":\"x\"}", true));
     EXPECT_FALSE (connection.processServerInfo ("<html>error</html>", true));
-    EXPECT_EQ (listener.count ("serverInfo"), 3) << "announced again also when the text was unusable";
+    EXPECT_EQ (listener.count ("serverInfo"), 3) << "announced again without models, never for a refused text";
     EXPECT_EQ (connection.getServerModels().size(), 4u);
     EXPECT_EQ (connection.FindModelById (0x6E001000), trx);
     EXPECT_EQ (trx->modelName, "TRX-5");
@@ -245,32 +257,38 @@ TEST_F (ServerListsTest, EffectListSharesRecordsAcrossModels)
     EXPECT_EQ (vicFetched, (std::vector<std::string> { "COMP.VD2", "IR_CAB1.VD2", "IR_CAB2.VD2" }));
 }
 
-TEST_F (ServerListsTest, UnsafeAndEmptyNamesAreRefused)
+TEST_F (ServerListsTest, ModelNamesAreKeptAndUnsafeFileNamesRefused)
 {
+    std::atomic<int> vicFetches { 0 };
+    connection.setVicFileFetcher ([&] (VdlEffect&, const std::string&, const std::string&) { ++vicFetches; });
     const auto text = juce::String (R"({"models":[
         {"modelId":"7E000001","modelName":"../escape","effects":[{"fileName":"SAFE_A.VD2"}]},
         {"modelId":"7E000002","modelName":"","effects":[{"fileName":"SAFE_B.VD2"}]},
         {"modelId":"7E000003","modelName":"a/b"},
-        {"modelId":"7E000004","modelName":"..\\up"},
-        {"modelId":"7E000005","modelName":"Vic","coloricon_url":"http://h/..","coloricon_extension":"VIC"},
-        {"modelId":"7E000006","modelName":"Svg","coloricon_url":"http://h/..","coloricon_extension":"svg"},
+        {"modelId":"7E000005","modelName":"Vic","coloricon_url":"http://h/..","coloricon_extension":"VIC",
+         "effects":[{"fileName":"SAFE_C.VD2"}]},
         {"modelId":"7E000007","modelName":"Good","effects":[
             {"fileName":""},{"fileName":".."},{"fileName":"."},{"fileName":"../../evil.VD2"},
             {"fileName":"dir\\evil.VD2"},{"fileName":"UNSAFE_TEST_OK.VD2","type":"XYZ","version":"1.0"}]}
     ]})");
     ASSERT_TRUE (connection.processServerInfo (text, true));
 
-    const auto models = connection.getServerModels();
+    // A model name becomes a path part only later, where it is checked: here every model stays.
     std::vector<std::string> names;
-    for (auto* m : models)
+    for (auto* m : connection.getServerModels())
         names.push_back (m->modelName);
-    EXPECT_EQ (names, (std::vector<std::string> { "Svg", "Good" }));
-    EXPECT_TRUE (connection.FindModelByName ("Svg")->effects.empty());
-    EXPECT_EQ (connection.FindModelByName ("Svg")->coloricon_url, "http://h/..");
-    EXPECT_TRUE (logged ("unusable model name"));
-    EXPECT_TRUE (logged ("unusable companion folder"));
-    EXPECT_TRUE (logged ("unusable file name"));
+    EXPECT_EQ (names, (std::vector<std::string> { "../escape", "", "a/b", "Vic", "Good" }));
+    ASSERT_NE (connection.FindModelById (0x7E000002), nullptr) << "a model without a name is found by its id";
+    EXPECT_EQ (connection.FindModelByName (""), connection.FindModelById (0x7E000002));
+    EXPECT_EQ (connection.FindModelById (0x7E000002)->effects.size(), 1u);
 
+    // The companion folder of a "VIC" model would leave the IR folder: its IR files are not fetched.
+    EXPECT_EQ (connection.FindModelByName ("Vic")->effects.size(), 1u);
+    EXPECT_TRUE (logged ("unusable companion folder"));
+    connection.Stop();
+    EXPECT_EQ (vicFetches.load(), 0);
+
+    EXPECT_TRUE (logged ("unusable file name"));
     const auto good = connection.FindModelByName ("Good")->effects.snapshot();
     ASSERT_EQ (good.size(), 1u);
     EXPECT_EQ (good[0]->fileName, "UNSAFE_TEST_OK.VD2");
@@ -345,7 +363,74 @@ TEST_F (ServerListsTest, NewsTreeShapes)
     EXPECT_EQ (c.getProperty ("defaultUrl").toString(), "page");
     EXPECT_EQ (c.getChild (0).getNumChildren(), 1) << "only the first update";
 
-    EXPECT_FALSE (connection.processNewsInfo ("<html/>", true));
-    EXPECT_EQ (listener.count ("news"), 2) << "an unusable text still gives an empty tree";
+    EXPECT_TRUE (connection.processNewsInfo ("{\"news\":[]}", true));
+    EXPECT_EQ (listener.count ("news"), 2) << "a JSON text without models gives an empty tree";
     EXPECT_EQ (listener.news().getNumChildren(), 0);
+    EXPECT_FALSE (connection.processNewsInfo ("<html/>", true));
+    EXPECT_EQ (listener.count ("news"), 2) << "an error page is no news";
+}
+
+TEST_F (ServerListsTest, ASharedModuleIsFilledAndLoadedOnce)
+{
+    // The loader holds the shared module until a second list that also names it has been parsed.
+    std::mutex lock;
+    std::condition_variable changed;
+    int loads = 0;
+    bool secondListParsed = false;
+    std::string nameAfter, versionAfter;
+    uint32_t listedIdAfter = 0;
+    EffectRegistry::instance().setLoader ([&] (VdlEffect& effect) {
+        if (effect.fileName != "SHARED_ONCE.VD2")
+            return true;
+        std::unique_lock<std::mutex> guard (lock);
+        ++loads;
+        changed.notify_all();
+        changed.wait_for (guard, std::chrono::seconds (20), [&] { return secondListParsed; });
+        nameAfter = effect.name;
+        versionAfter = effect.serverVersionText;
+        listedIdAfter = effect.listedId;
+        return true;
+    });
+
+    auto first = std::async (std::launch::async, [this] {
+        return connection.processServerInfo (R"({"models":[
+            {"modelId":"7B000001","modelName":"A","coloricon_url":"http://h/VIC_A/","coloricon_extension":"VIC",
+             "effects":[{"fileName":"SHARED_ONCE.VD2","typename":"From A","version":"1.0","type":"0x01000001"}]},
+            {"modelId":"7B000002","modelName":"B","coloricon_url":"http://h/ColorSvg/","coloricon_extension":"svg",
+             "effects":[{"fileName":"SHARED_ONCE.VD2","typename":"From B","version":"1.0","type":"0x01000002"}]}]})",
+                                           true);
+    });
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        ASSERT_TRUE (changed.wait_for (guard, std::chrono::seconds (20), [&] { return loads == 1; }));
+    }
+
+    ServerConnection::Options options;
+    options.effectLoadWaitMs = 0; // parses, and does not wait for the held load
+    ServerConnection other (options);
+    ASSERT_TRUE (other.processServerInfo (R"({"models":[{"modelId":"7B000003","modelName":"C","effects":[
+        {"fileName":"SHARED_ONCE.VD2","typename":"From C","version":"1.0","type":"0x01000003"}]}]})", false));
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        secondListParsed = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE (first.get());
+
+    auto* shared = connection.FindModelById (0x7B000001)->effects.at (0);
+    ASSERT_NE (shared, nullptr);
+    EXPECT_EQ (connection.FindModelById (0x7B000002)->effects.at (0), shared);
+    EXPECT_EQ (other.FindModelById (0x7B000003)->effects.at (0), shared);
+    EXPECT_EQ (loads, 1);
+    EXPECT_EQ (nameAfter, "From A") << "nothing rewrote the record while it loaded";
+    EXPECT_EQ (listedIdAfter, 0x01000001u);
+    EXPECT_EQ (versionAfter, "1.0");
+    EXPECT_EQ (shared->name, "From A");
+    EXPECT_TRUE (shared->icon.baseUrl.empty()) << "each model keeps its companion address";
+    EXPECT_EQ (connection.FindModelById (0x7B000002)->coloricon_url, "http://h/ColorSvg/");
+
+    connection.Stop();
+    other.Stop();
+    EffectRegistry::instance().waitForLoaders();
+    EffectRegistry::instance().setLoader ({});
 }

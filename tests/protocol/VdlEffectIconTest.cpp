@@ -171,7 +171,7 @@ TEST_F (VdlEffectIconTest, EmptySvgIsDeletedAndTheBmpUsed)
     ScopedGeneration generation (2);
     setPicture (effect, VdlModuleWriter::oneBitPicture (3, 3, [] (int, int) { return true; }));
     effect.icon.svgPath = writeSvg ("EMPTY.svg", "");
-    const juce::File svg (effect.icon.svgPath);
+    const juce::File svg (effect.icon.svgPath.get());
     ASSERT_TRUE (svg.existsAsFile());
 
     const auto image = effect.icon.getImage();

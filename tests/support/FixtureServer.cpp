@@ -132,6 +132,13 @@ void FixtureServer::setEmptyBody (const std::string& path)
     switches[path].emptyBody = true;
 }
 
+void FixtureServer::setBody (const std::string& path, const std::string& body)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    switches[path].customBody = true;
+    switches[path].body = body;
+}
+
 void FixtureServer::setDelay (const std::string& path, int milliseconds)
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -212,6 +219,12 @@ void FixtureServer::handle (const std::string& method, const std::string& path, 
     {
         status = 404;
         body = "Not found\n";
+        return;
+    }
+    if (rule.customBody)
+    {
+        status = 200;
+        body = rule.body;
         return;
     }
     if (rule.htmlStatus != 0)

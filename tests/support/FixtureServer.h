@@ -17,7 +17,7 @@ namespace strumwell::test
 {
 // Serves a fixture folder over HTTP on 127.0.0.1 (GET only), at a port the OS picks unless one
 // is given. Switches per path (as requested, e.g. "/archive/STRUMWELL/AppVersion.lst"): 404, an
-// HTML error page in place of the file, an empty body, a delay; stop() makes it unreachable
+// HTML error page in place of the file, an empty body, a body of the test's own, a delay; stop() makes it unreachable
 // (connections refused) and start() brings it back on the same port. Every request is logged.
 class FixtureServer
 {
@@ -37,6 +37,7 @@ public:
     void setNotFound (const std::string& path);
     void setHtmlPage (const std::string& path, int status = 200);
     void setEmptyBody (const std::string& path);
+    void setBody (const std::string& path, const std::string& body); // served with status 200
     void setDelay (const std::string& path, int milliseconds); // "" delays every path
     void clearSwitches();
 
@@ -50,6 +51,8 @@ private:
         bool notFound = false;
         int htmlStatus = 0; // 0: no HTML page
         bool emptyBody = false;
+        bool customBody = false;
+        std::string body;
         int delayMs = 0;
     };
 
