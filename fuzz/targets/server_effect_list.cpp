@@ -1,5 +1,6 @@
 // "AllVDL7_2.lst" (models and their effect modules) from the maker's server or the cache. Every
-// name that becomes part of a local path must stay inside its folder.
+// name that becomes part of a local path must stay inside its folder; a model's own name is only
+// shown and looked up, so any text is kept.
 #include "FuzzTarget.h"
 #include "ServerListFuzzing.h"
 
@@ -18,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         c.processServerInfo (text, true);
         for (auto* model : c.getServerModels())
         {
-            fuzzCheck (isPlainName (model->modelName), "a model name is a plain name");
             for (auto* effect : model->effects.snapshot())
                 fuzzCheck (isPlainName (effect->fileName), "an effect file name is a plain name");
         }
