@@ -239,11 +239,17 @@ CommandState Command::wait (uint32_t ms)
         const auto future = getCompletionFuture();
         if (! future.valid())
             throw std::future_error (std::future_errc::no_state);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-        spinFor (std::min<std::chrono::microseconds> (spinBudget, std::chrono::milliseconds (ms)),
-                 [&future] { return future.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
+        const auto started = std::chrono::steady_clock::now();
+        const auto deadline = started + std::chrono::milliseconds (ms);
+        const auto ready = [&future] { return future.wait_for (std::chrono::seconds (0)) == std::future_status::ready; };
+        spinFor (std::min<std::chrono::microseconds> (spinBudget, std::chrono::milliseconds (ms)), ready);
+        const auto expected = replyTime.after (started);
+        if (! ready() && expected < deadline)
+            wakeNear (expected, ready, [&future] (auto until) { future.wait_until (until); });
         if (future.wait_until (deadline) != std::future_status::ready)
             status = (int) CommandState::Timeout;
+        else if (getStatus() == CommandState::Completed)
+            replyTime.note (std::chrono::steady_clock::now() - started);
     }
     catch (const std::future_error& e)
     {

@@ -4,6 +4,7 @@
 #include "protocol/link/CommandState.h"
 #include "protocol/link/ErrorReporter.h"
 #include "protocol/link/SysExMessage.h"
+#include "protocol/support/SpinWait.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -82,6 +83,9 @@ public:
 
     int32_t callerNumber = 0;
     bool callerFlag = false;
+
+    // How long a run usually waits for its replies; waiters wake shortly before that.
+    TypicalTime replyTime;
 
 private:
     void copyDefinition (const Command& other);

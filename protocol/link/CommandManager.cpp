@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace
@@ -144,8 +145,14 @@ std::shared_ptr<const Command> CommandManager::enqueueAndWait (const CommandRequ
 
     auto state = CommandState::Timeout;
     const auto future = outcome->getFuture();
-    spinFor (spinBudget, [&future] { return future.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
-    if (future.wait_for (std::chrono::milliseconds (request.timeoutMs)) == std::future_status::ready)
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::milliseconds (request.timeoutMs);
+    const auto ready = [&future] { return future.wait_for (std::chrono::seconds (0)) == std::future_status::ready; };
+    spinFor (spinBudget, ready);
+    const auto expected = command.replyTime.after (started);
+    if (! ready() && expected < deadline)
+        wakeNear (expected, ready, [&future] (auto until) { future.wait_until (until); });
+    if (future.wait_until (deadline) == std::future_status::ready)
         state = future.get();
 
     if (state == CommandState::Completed)
@@ -198,9 +205,9 @@ std::vector<std::shared_ptr<CommandOutcome>> CommandManager::drainRing()
     return pending;
 }
 
-bool CommandManager::waitForWork (uint32_t ms)
+bool CommandManager::waitForWork (uint32_t ms, std::chrono::microseconds spin)
 {
-    spinFor (spinBudget, [this] { return workFlag.load() || stopFlag.load(); });
+    spinFor (spin, [this] { return workFlag.load() || stopFlag.load(); });
     std::unique_lock<std::mutex> guard (workLock);
     const bool signalled = workCondition.wait_for (guard, std::chrono::milliseconds (ms), [this] { return workFlag.load(); });
     workFlag = false;
@@ -209,9 +216,12 @@ bool CommandManager::waitForWork (uint32_t ms)
 
 void CommandManager::run()
 {
+    // Right after a run its caller usually queues the next request within a thread wake-up:
+    // waiting for that a little longer by spinning saves the worker a wake-up of its own.
+    bool justRan = false;
     while (! stopFlag)
     {
-        if (isQueueEmpty() && ! waitForWork (idleWaitMs))
+        if (isQueueEmpty() && ! waitForWork (idleWaitMs, std::exchange (justRan, false) ? 2 * predictLead : spinBudget))
             continue;
 
         CommandRequest request;
@@ -251,6 +261,7 @@ void CommandManager::run()
             dispatchLock.lock();
         std::lock_guard<std::recursive_mutex> guard (dispatchLock, std::adopt_lock);
         finishRun (*command, request.outcome, state);
+        justRan = true;
     }
 }
 

@@ -57,7 +57,7 @@ public:
 
 private:
     void run();
-    bool waitForWork (uint32_t ms);
+    bool waitForWork (uint32_t ms, std::chrono::microseconds spin);
     bool take (CommandRequest& request, uint64_t& epoch);
     void send (Command& command, const CommandRequest& request, uint64_t epoch);
     void finishRun (Command& command, const std::shared_ptr<CommandOutcome>& outcome, CommandState state); // under dispatchLock
