@@ -59,10 +59,20 @@ bool ServerConnection::addListener (ConnectionListener* listener)
     return true;
 }
 
-void ServerConnection::setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook)
+void ServerConnection::setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook, const void* owner)
 {
     std::lock_guard<std::mutex> guard (hookLock);
     midiPortNamesHook = std::move (hook);
+    midiPortNamesHookOwner = owner;
+}
+
+void ServerConnection::removeMidiPortNamesHook (const void* owner)
+{
+    std::lock_guard<std::mutex> guard (hookLock);
+    if (midiPortNamesHookOwner != owner)
+        return;
+    midiPortNamesHook = nullptr;
+    midiPortNamesHookOwner = nullptr;
 }
 
 std::string ServerConnection::GetDataFolder (int type)

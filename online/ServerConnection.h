@@ -68,7 +68,9 @@ public:
     const ServerAddresses& getAddresses() const { return options.addresses; }
 
     // The controller installs where the server's MIDI port names go.
-    void setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook);
+    void setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook, const void* owner = nullptr);
+    // Removes the hook only while the one that `owner` installed is still in place.
+    void removeMidiPortNamesHook (const void* owner);
     // What fetches the device IR file of an effect of a "VIC" model, from that model's companion
     // address and folder; it runs on a tracked thread once the effect has finished loading.
     using VicFileFetcher = std::function<void (VdlEffect&, const std::string& baseUrl, const std::string& urlFolder)>;
@@ -191,6 +193,7 @@ private:
 
     std::mutex hookLock;
     std::function<void (std::vector<std::string>)> midiPortNamesHook;
+    const void* midiPortNamesHookOwner = nullptr;
     VicFileFetcher vicFileFetcher;
 
     std::mutex languageLock;

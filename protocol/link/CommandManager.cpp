@@ -192,6 +192,20 @@ void CommandManager::abortAll()
     abortCurrentCommand();
 }
 
+void CommandManager::close()
+{
+    {
+        std::lock_guard<std::mutex> guard (ringLock);
+        stopFlag = true; // enqueue refuses from here on; the worker ends its loop
+    }
+    abortAll();
+    {
+        std::lock_guard<std::mutex> guard (workLock);
+        workFlag = true;
+    }
+    workCondition.notify_all();
+}
+
 std::vector<std::shared_ptr<CommandOutcome>> CommandManager::drainRing()
 {
     std::vector<std::shared_ptr<CommandOutcome>> pending;

@@ -36,6 +36,9 @@ public:
     void registerCommand (const Command& command);
     void registerListener (const Command& command);
     Command* findCommand (int64_t id);
+    // The registered commands and listeners, in registration order.
+    const std::deque<Command>& getCommands() const { return commands; }
+    const std::deque<Command>& getListenerCommands() const { return listenerCommands; }
 
     // Queues the request and returns its outcome. Throws for an unknown id. A full ring (or a
     // manager shutting down) fulfils the outcome with Error at once and records why.
@@ -49,6 +52,8 @@ public:
     // Fails every queued request and the command in flight with Error (the link went down); a
     // request the worker has taken but not yet sent fails too.
     void abortAll();
+    // As abortAll, and from then on every request fails at once: the link is gone for good.
+    void close();
 
     // Sends one message through the first delegate; with detached set, from the send thread.
     void execute (const juce::MidiMessage& message, bool detached);

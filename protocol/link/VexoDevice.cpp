@@ -24,10 +24,28 @@ VexoDevice::~VexoDevice()
     commandManager.reset();
 }
 
-void VexoDevice::start()
+bool VexoDevice::start()
 {
     midiManager->addListener (commandManager.get());
-    startCall.run ([this] { timerCallback(); });
+    {
+        std::lock_guard<std::mutex> guard (startToken->lock);
+        if (stopping)
+            return isConnected();
+        startToken->owner = this;
+    }
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        timerCallback();
+        return isConnected();
+    }
+    // A notifying thread must not wait for the message thread: that thread may be waiting for it.
+    juce::MessageManager::callAsync ([token = startToken] {
+        std::lock_guard<std::mutex> guard (token->lock);
+        if (token->owner != nullptr)
+            token->owner->timerCallback();
+    });
+    return isConnected();
 }
 
 void VexoDevice::stop()
@@ -48,8 +66,11 @@ void VexoDevice::shutDownLink()
         std::lock_guard<std::mutex> guard (linkLock);
         stopTimer();
     }
-    // A link thread waiting for the message thread is let go, so it can be joined from there.
-    startCall.cancel();
+    {
+        // A posted first check that has not run yet never will; one running has finished.
+        std::lock_guard<std::mutex> guard (startToken->lock);
+        startToken->owner = nullptr;
+    }
     midiManager->cancelPendingOpen();
 }
 

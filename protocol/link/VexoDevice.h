@@ -4,7 +4,6 @@
 #include "protocol/link/CommandManager.h"
 #include "protocol/link/DeviceState.h"
 #include "protocol/link/ErrorReporter.h"
-#include "protocol/support/MessageThreadCall.h"
 #include "protocol/link/MidiManager.h"
 
 #include <juce_events/juce_events.h>
@@ -35,8 +34,9 @@ public:
     VexoDevice (const VexoDevice&) = delete;
     VexoDevice& operator= (const VexoDevice&) = delete;
 
-    // Joins the queue to the ports and runs the first presence check on the message thread.
-    virtual void start();
+    // Joins the queue to the ports and runs the first presence check: at once on the message
+    // thread, else posted to it without waiting. Returns whether the device is connected.
+    virtual bool start();
     // Stops the poll, disconnects and waits for the link thread.
     virtual void stop();
     virtual void resumeAutoConnect();
@@ -73,7 +73,14 @@ private:
     void shutDownLink();
 
     const int pollIntervalMs;
-    MessageThreadCall startCall;
+
+    // Lets a posted first presence check find out whether this object still polls.
+    struct StartToken
+    {
+        std::mutex lock;
+        VexoDevice* owner = nullptr;
+    };
+    std::shared_ptr<StartToken> startToken = std::make_shared<StartToken>();
 
     // The thread that connects or disconnects after a presence change; joined before a new
     // one starts and on stop.

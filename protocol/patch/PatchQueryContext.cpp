@@ -41,3 +41,8 @@ void PatchQueryContext::install (const PatchQueryContext* context)
 {
     installed = context;
 }
+
+void PatchQueryContext::uninstall (const PatchQueryContext* context)
+{
+    installed.compare_exchange_strong (context, nullptr);
+}

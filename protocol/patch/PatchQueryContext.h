@@ -30,4 +30,6 @@ public:
     // Installs the context the queries use; null puts back the one without a device. The
     // installed object must outlive every query that may still run.
     static void install (const PatchQueryContext* context);
+    // Puts back the context without a device, only while `context` is the one installed.
+    static void uninstall (const PatchQueryContext* context);
 };

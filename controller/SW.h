@@ -1,0 +1,239 @@
+#pragma once
+
+#include "controller/CompletionEvent.h"
+#include "controller/DeviceData.h"
+#include "controller/StrumwellDeviceDelegate.h"
+#include "protocol/effects/VdlEffect.h"
+#include "protocol/effects/VdlEffectList.h"
+#include "protocol/link/ThreadSafeBroadcaster.h"
+#include "protocol/link/VexoDevice.h"
+#include "protocol/patch/DevicePatch.h"
+#include "protocol/patch/PatchBank.h"
+#include "protocol/patch/PatchQueryContext.h"
+#include "protocol/support/TaskThreads.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ServerConnection;
+struct ServerModel;
+
+// The device controller: owns the link to the device, the command table, what is known about the
+// device, and the delegates it tells of every change. The process has one (getInstance); tests
+// build their own with options.
+class SW : public VexoDevice, public ThreadSafeBroadcaster<StrumwellDeviceDelegate*>
+{
+public:
+    struct Options
+    {
+        std::shared_ptr<MidiPortProvider> ports; // null: the system's MIDI ports
+        int pollIntervalMs = VexoDevice::defaultPollIntervalMs;
+        ServerConnection* server = nullptr; // null: the process's server connection
+    };
+
+    // One knob of a display slot: its name and value texts as the device shows them.
+    struct DisplayKnob
+    {
+        std::string name;
+        std::string valueText;
+    };
+
+    struct DisplaySlot
+    {
+        int32_t looperState = 0;
+        std::vector<DisplayKnob> knobs;
+    };
+
+    // The process's controller, built on the first call from the options given to configure.
+    static SW* getInstance();
+    // Options for the process's controller; refused (and logged) once it has been built.
+    static bool configure (Options options);
+
+    explicit SW (Options options);
+    ~SW() override;
+
+    // Starts the device link once; later calls only report whether the device is connected.
+    bool start() override;
+    void setState (DeviceState newState) override;
+
+    // Waits for the device's status message that ends a long operation, up to timeoutMs from now.
+    // Throws std::runtime_error with errorText (also recorded) when none came, when none was
+    // armed, or with errorText and the status text when the device reported a failure.
+    bool waitForCompletion (std::string errorText, int timeoutMs);
+    // Installs a fresh completion event before a command whose end the device reports later.
+    void armCompletion();
+
+    // Executes and insists on a good status reply; throws std::runtime_error (also recorded).
+    std::shared_ptr<const Command> executeChecked (CommandRequest request);
+    // Locks or releases the device's own controls; embedded devices only; never throws.
+    void disableHwUi (bool disable);
+
+    void setMidiPortNames (std::vector<std::string> names);
+    void changeEmulation (int modelId, bool backup);
+
+    // Runs work on a thread the controller tracks and waits for before it goes.
+    void runOnControllerThread (std::function<void()> job);
+
+    // Reply handlers: bound to the commands of the table; run on the MIDI thread.
+    bool commandReceived (Command& command, bool afterReply);
+    bool filesystemCommandReceived (Command& command, bool afterReply);
+    bool fxCommandReceived (Command& command, bool afterReply);
+    bool patchCommandReceived (Command& command, bool afterReply);
+    bool linuxCommandReceived (Command& command, bool afterReply);
+
+    // The two reply status checks. True when the reply was a status reply of their kind.
+    bool checkReplyStatus (const SysExMessage& reply, Command& command);
+    bool checkFsReplyStatus (const SysExMessage& reply, Command& command, int* status);
+
+    // Device and model.
+    uint32_t getDeviceId() const { return deviceId.load(); }
+    std::string getFirmwareVersion() const;
+    std::string getPresetVersion() const;
+    std::string getPanelVersion() const;
+    int32_t getEmulatedModelId() const { return emulatedModelId.load(); }
+    ServerModel* getCurrentModel() const;
+    std::string getModelName() const;
+    CapabilityInfo getPatchSupport() const;
+    CapabilityInfo getEffectSupport() const;
+    bool isEmbedded() const;
+    int getMaxUnits() const;
+
+    // Product and file-system figures.
+    uint16_t getDspCapacity() const { return dspCapacity.load(); }
+    int isBassDevice() const { return bassDevice.load() != 0 ? 1 : 0; }
+    uint32_t getTotalSpace() const { return totalSpace.load(); }
+    uint32_t getFreeSpace() const { return freeSpace.load(); }
+
+    // Settings.
+    DeviceData& getDeviceData() { return deviceData; }
+    const DeviceData& getDeviceData() const { return deviceData; }
+    bool usesColorTuner() const { return deviceData.tuner.flag; }
+    uint16_t getTempo() const { return deviceData.tempo; }
+    bool getGlobalSetting15() const { return deviceData.autoSave; }
+    uint8_t getTunerCalibration() const { return deviceData.tuner.calibration; }
+    uint8_t getTunerType() const { return deviceData.tuner.type; }
+    uint8_t getTunerFlat() const { return deviceData.tuner.flat; }
+    uint8_t getOutputSound() const { return deviceData.tuner.outputSound; }
+    uint8_t getMonitorBalance() const { return deviceData.monitorBalance; }
+    uint8_t getRecordingGain() const { return deviceData.recordingGain; }
+    uint8_t getUsbLoopback() const { return deviceData.loopback ? 1 : 0; }
+    uint8_t getTunerNote() const { return deviceData.tuner.lowByte.load(); }
+    uint8_t getTunerValue() const { return deviceData.tuner.highByte.load(); }
+    std::string getTunerTypeName() const { return deviceData.tunerTypeName (isBassDevice() != 0); }
+
+    // Patches. The list and the lists of the settings record change on the MIDI thread: readers
+    // on other threads hold getDataLock() while they look.
+    std::recursive_mutex& getDataLock() const { return dataLock; }
+    std::vector<DevicePatch>& getPatchList() { return patchBank.patches; }
+    PatchBank& getPatchBank() { return patchBank; }
+    uint16_t getPatchesPerBank() const;
+    int getEditingPatchIndex() const;
+    DevicePatch* getEditingPatch();
+    const DevicePatch* getEditingPatch() const;
+    void markEditingPatchStale() { forcedReselect = true; }
+    bool isEditingPatchStale() const { return forcedReselect.load(); }
+    uint8_t unitIndexOfSlot (uint8_t slot) const;
+    uint8_t slotOfUnit (uint8_t unit, bool displaySlots) const;
+    std::vector<DisplaySlot>& getDisplayTable() { return displayTable; }
+
+    // Effects and IRs.
+    VdlEffectList& getDeviceEffects() { return deviceEffects; }
+    std::vector<DeviceData::IrSlot> getIrSlots() const;
+    int getFactoryIrCount() const;
+    VdlEffect& getBypassEffect() { return bypassEffect; }
+    VdlEffect& getInvalidEffect() { return invalidEffect; }
+
+private:
+    // What the patch queries ask of the connected device.
+    class Queries : public PatchQueryContext
+    {
+    public:
+        explicit Queries (SW& owner) : sw (owner) {}
+        int getMaxUnits() const override { return sw.getMaxUnits(); }
+        uint32_t getDeviceId() const override { return sw.getDeviceId(); }
+        bool isGlobalSettingOn (int type) const override;
+        VdlEffectList* getDeviceEffects() const override { return &sw.deviceEffects; }
+        const VdlEffectList* getCurrentModelEffects() const override;
+        VdlEffect* getBypassEffect() const override { return &sw.bypassEffect; }
+        unsigned unitIndexOfSlot (unsigned slot) const override;
+
+    private:
+        SW& sw;
+    };
+
+    // Lets the server's port-name hook find out whether this object is still there.
+    struct HookToken
+    {
+        std::mutex lock;
+        SW* owner = nullptr;
+    };
+
+    static std::vector<std::string> takeSingletons (Options& options);
+    void registerCommands();
+    void installSeams();
+    void removeSeams();
+    void notifyAll (std::function<void (StrumwellDeviceDelegate&)> call);
+    std::shared_ptr<CompletionEvent> currentCompletion() const;
+    [[noreturn]] void failWith (const std::string& text);
+    const DevicePatch* editingPatchLocked() const;
+
+    // The general replies, one each.
+    void identityReceived (const SysExMessage& reply);
+    void effectSupportReceived (const SysExMessage& reply);
+    void patchSupportReceived (const SysExMessage& reply);
+    void emulationModelReceived (const SysExMessage& reply);
+    void emulationCheckReceived (const SysExMessage& reply);
+    void versionsReceived (const SysExMessage& reply);
+    void respondenceReceived (const SysExMessage& reply);
+
+    ServerConnection& server;
+
+    std::atomic<uint32_t> deviceId { 0 };
+    std::string firmwareVersion; // the three texts: under dataLock
+    std::string presetVersion;
+    std::string panelVersion;
+    std::array<uint16_t, 4> fileSystemInfo {};
+    std::atomic<uint32_t> totalSpace { 0 }, freeSpace { 0 };
+    std::array<uint32_t, 3> fileSystemDescriptor {};
+    std::atomic<uint16_t> dspCapacity { 0 };
+    uint8_t productByte = 0;
+    std::atomic<uint8_t> displayWindowWidth { 0 };
+    std::atomic<uint32_t> bassDevice { 0 };
+    VdlEffectList deviceEffects;
+    std::vector<DisplaySlot> displayTable;
+    PatchBank patchBank;
+    DeviceData deviceData;
+    VdlEffect bypassEffect;
+    VdlEffect invalidEffect;
+    std::atomic<bool> forcedReselect { false };
+    juce::MemoryBlock deviceEffectListFile;
+    std::atomic<bool> started { false };
+    std::atomic<bool> inEditor { false };
+    std::atomic<bool> fxParamInfoLoaded { false };
+    DevicePatch uneditedCopy;
+    std::mutex editingLock;
+    std::mutex disconnectionLock;
+    std::mutex displayParamLock;
+    std::atomic<bool> editingPatchSettled { true };
+    std::atomic<int32_t> pendingFxWrites { 0 };
+    std::atomic<int32_t> emulatedModelId { 255 };
+    std::shared_ptr<CompletionEvent> completion; // under completionLock
+    mutable std::mutex completionLock;
+    std::atomic<int32_t> deviceSelectedPatch { -1 };
+
+    // Guards the identity texts, the capability records, the patch bank, the display table and
+    // the IR and song lists. Never held across a command, a sleep or a notification.
+    mutable std::recursive_mutex dataLock;
+
+    Queries queries { *this };
+    std::shared_ptr<HookToken> hookToken = std::make_shared<HookToken>();
+    std::atomic<bool> generationSet { false };
+
+    TaskThreads tasks; // last: joined before the rest goes
+};
