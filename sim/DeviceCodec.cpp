@@ -78,3 +78,14 @@ uint64_t DeviceCodec::fromGroups (const uint8_t* bytes, int groups)
         value = (value << 7) | (bytes[g] & 0x7Fu);
     return value;
 }
+
+std::vector<uint8_t> DeviceCodec::toBitStream7 (const std::vector<uint8_t>& bytes)
+{
+    // One bit at a time: bit k of the stream goes to bit (k mod 7) of output byte k / 7.
+    const size_t bits = bytes.size() * 8;
+    std::vector<uint8_t> out ((bits + 6) / 7, 0);
+    for (size_t k = 0; k < bits; ++k)
+        if ((bytes[k / 8] >> (k % 8)) & 1)
+            out[k / 7] = (uint8_t) (out[k / 7] | (1u << (k % 7)));
+    return out;
+}

@@ -19,4 +19,7 @@ public:
     // Numbers as 7-bit groups, lowest group first.
     static std::vector<uint8_t> toGroups (uint64_t value, int groups);
     static uint64_t fromGroups (const uint8_t* bytes, int groups);
+
+    // Bytes as a stream of bits, lowest bit of the first byte first, 7 bits per output byte.
+    static std::vector<uint8_t> toBitStream7 (const std::vector<uint8_t>& bytes);
 };

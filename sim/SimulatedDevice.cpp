@@ -32,6 +32,8 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     : ports (std::move (p)), config (std::move (c))
 {
     installStandardHandlers();
+    record = std::make_unique<DeviceRecord> (*this);
+    tuner = std::make_unique<DeviceTuner> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 
@@ -125,14 +127,22 @@ void SimulatedDevice::clearFaults()
     faults.clear();
 }
 
-void SimulatedDevice::sendUnsolicited (const juce::MidiMessage& message)
+void SimulatedDevice::sendUnsolicited (const juce::MidiMessage& message, int delayMs)
 {
     {
         std::lock_guard<std::mutex> guard (workLock);
-        work.push_back ({ false, message, {} });
+        work.push_back ({ false, message, {}, delayMs });
         workCount = work.size();
     }
     workChanged.notify_all();
+}
+
+void SimulatedDevice::completeAfter (const std::vector<uint8_t>& key, uint8_t status, int delayMs)
+{
+    setHandler (key, [this, status, delayMs] (const Request&) {
+        sendUnsolicited (statusReply (status), delayMs);
+        return Replies {};
+    });
 }
 
 std::vector<juce::MidiMessage> SimulatedDevice::getReceived() const
@@ -231,7 +241,7 @@ void SimulatedDevice::receive (const juce::MidiMessage& message)
     logChanged.notify_all();
     {
         std::lock_guard<std::mutex> guard (workLock);
-        Work request { true, message, {} };
+        Work request { true, message, {}, 0 };
         if (config.link.modelled)
             request.arrival = crossLink (Clock::now(), message, inboundFree);
         work.push_back (std::move (request));
@@ -340,7 +350,7 @@ void SimulatedDevice::threadLoop()
                 return;
             if (next.isRequest)
                 process (next.message);
-            else
+            else if (next.delayMs <= 0 || pause (next.delayMs))
                 deliver (next.message);
         }
         catch (const std::exception& e)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/DeviceRecord.h"
+#include "sim/DeviceTuner.h"
 #include "sim/VirtualMidiPorts.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -86,8 +88,15 @@ public:
     void answerWithStatus (const std::vector<uint8_t>& key, uint8_t status);
     void clearFaults();
 
-    // Queues a message the device sends by itself, behind the replies already queued.
-    void sendUnsolicited (const juce::MidiMessage& message);
+    // Queues a message the device sends by itself, behind the replies already queued; with a
+    // delay, the device's thread waits that long before it sends it.
+    void sendUnsolicited (const juce::MidiMessage& message, int delayMs = 0);
+    // Answers the request nothing at once and sends the status message (an operation's end)
+    // delayMs after it.
+    void completeAfter (const std::vector<uint8_t>& key, uint8_t status, int delayMs);
+
+    DeviceRecord& getRecord() { return *record; }
+    DeviceTuner& getTuner() { return *tuner; }
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -150,6 +159,7 @@ private:
         bool isRequest = true;
         juce::MidiMessage message;
         Clock::time_point arrival {}; // of a request over a modelled link
+        int delayMs = 0;              // of an unsolicited message
     };
     std::mutex workLock;
     std::condition_variable workChanged;
@@ -160,4 +170,7 @@ private:
     std::thread thread;
 
     std::atomic<bool> asyncMode { false }, syncMode { false }, audioEnabled { true }, uiEnabled { true };
+
+    std::unique_ptr<DeviceRecord> record;
+    std::unique_ptr<DeviceTuner> tuner;
 };

@@ -131,7 +131,7 @@ TEST_F (ServerConnectionTest, ServerUpFetchesEveryListInOrderAndCachesIt)
         EXPECT_EQ (Cache::Load (name, Cache::ContentType::AppData), fixtureText (name)) << name;
     }
     EXPECT_EQ (c.GetAppVersion().appVersionMac, "1.2.0");
-    EXPECT_EQ (receivedPortNames(), (std::vector<std::string> { "TRX-5", "Strumwell Device" }));
+    EXPECT_EQ (receivedPortNames(), (std::vector<std::string> { "TRX-5", "Strumwell Device", "Simulated Device" }));
     EXPECT_EQ (listener.news().getChildWithName ("ModelTree").getProperty ("name").toString(), "TRX-5");
 
     c.Stop();
@@ -155,7 +155,7 @@ TEST_F (ServerConnectionTest, ServerDownReadsTheCache)
         << "cached versions are stored without notice and the status is Offline";
     EXPECT_EQ (c.GetModelVersion (0x6E001000).modelVersion, "2.10.0");
     EXPECT_EQ (c.GetAppVersion().appName, "Quenlark");
-    EXPECT_EQ (receivedPortNames(), (std::vector<std::string> { "TRX-5", "Strumwell Device" }));
+    EXPECT_EQ (receivedPortNames(), (std::vector<std::string> { "TRX-5", "Strumwell Device", "Simulated Device" }));
 }
 
 TEST_F (ServerConnectionTest, ServerDownWithoutCacheDeliversNothing)

@@ -27,6 +27,21 @@ std::string contentTypeFor (const std::filesystem::path& file)
     return "application/octet-stream";
 }
 
+bool isListText (const std::string& path)
+{
+    const auto ext = std::filesystem::path (path).extension().string();
+    return ext == ".lst" || ext == ".json" || ext == ".txt";
+}
+
+std::string withOrigin (std::string text, const std::string& origin)
+{
+    static const std::string placeholder = "http://127.0.0.1/";
+    const std::string replacement = origin + "/";
+    for (size_t at = text.find (placeholder); at != std::string::npos; at = text.find (placeholder, at + replacement.size()))
+        text.replace (at, placeholder.size(), replacement);
+    return text;
+}
+
 bool isSafeRequestPath (const std::string& path)
 {
     if (path.empty() || path.front() != '/')
@@ -145,6 +160,13 @@ void FixtureServer::setDelay (const std::string& path, int milliseconds)
     switches[path].delayMs = milliseconds;
 }
 
+void FixtureServer::setBody (const std::string& path, std::string body)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    switches[path].hasBody = true;
+    switches[path].body = std::move (body);
+}
+
 void FixtureServer::clearSwitches()
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -235,6 +257,14 @@ void FixtureServer::handle (const std::string& method, const std::string& path, 
         return;
     }
 
+    if (rule.hasBody)
+    {
+        status = 200;
+        contentType = contentTypeFor (path);
+        body = isListText (path) ? withOrigin (rule.body, origin()) : rule.body;
+        return;
+    }
+
     std::filesystem::path file;
     if (isSafeRequestPath (path))
     {
@@ -255,7 +285,7 @@ void FixtureServer::handle (const std::string& method, const std::string& path, 
         std::ifstream in (file, std::ios::binary);
         std::ostringstream content;
         content << in.rdbuf();
-        body = content.str();
+        body = isListText (path) ? withOrigin (content.str(), origin()) : content.str();
     }
 }
 } // namespace strumwell::test

@@ -19,6 +19,8 @@ namespace strumwell::test
 // is given. Switches per path (as requested, e.g. "/archive/STRUMWELL/AppVersion.lst"): 404, an
 // HTML error page in place of the file, an empty body, a body of the test's own, a delay; stop() makes it unreachable
 // (connections refused) and start() brings it back on the same port. Every request is logged.
+// In the list texts it serves (.lst, .json, .txt) "http://127.0.0.1/" becomes its own origin, so the
+// lists' absolute addresses reach it at whatever port it has.
 class FixtureServer
 {
 public:
@@ -39,6 +41,8 @@ public:
     void setEmptyBody (const std::string& path);
     void setBody (const std::string& path, const std::string& body); // served with status 200
     void setDelay (const std::string& path, int milliseconds); // "" delays every path
+    // Serves `body` at the path in place of the file (a variant of a list, say).
+    void setBody (const std::string& path, std::string body);
     void clearSwitches();
 
     std::vector<std::string> requestLog() const; // "GET /path", oldest first
@@ -54,6 +58,8 @@ private:
         bool customBody = false;
         std::string body;
         int delayMs = 0;
+        bool hasBody = false;
+        std::string body;
     };
 
     Switch switchFor (const std::string& path) const;

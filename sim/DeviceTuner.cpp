@@ -1,0 +1,37 @@
+#include "sim/DeviceTuner.h"
+
+#include "sim/SimulatedDevice.h"
+
+#include "protocol/support/Constants.h"
+
+DeviceTuner::DeviceTuner (SimulatedDevice& d) : device (d)
+{
+    using Replies = SimulatedDevice::Replies;
+    using Request = SimulatedDevice::Request;
+    device.setHandler (SimulatedDevice::makerKey ({ 0x64, 0x0B }), [this] (const Request&) {
+        on = true;
+        return Replies {};
+    });
+    device.setHandler (SimulatedDevice::makerKey ({ 0x64, 0x0C }), [this] (const Request&) {
+        on = false;
+        return Replies {};
+    });
+}
+
+void DeviceTuner::sendTunerData (uint8_t note, uint8_t value)
+{
+    device.sendUnsolicited (juce::MidiMessage (0xB0, 0x62, note & 0x7F));
+    device.sendUnsolicited (juce::MidiMessage (0xB0, 0x63, value & 0x7F));
+}
+
+void DeviceTuner::sendEntered()
+{
+    on = true;
+    device.sendUnsolicited (SimulatedDevice::sysEx ({ manufacturerId, 0x00, 0x6E, 0x64, 0x0B }));
+}
+
+void DeviceTuner::sendLeft()
+{
+    on = false;
+    device.sendUnsolicited (SimulatedDevice::sysEx ({ manufacturerId, 0x00, 0x6E, 0x64, 0x0C }));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "controller/StrumwellDeviceDelegate.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace strumwell::test
+{
+// A controller delegate that writes down what it is told ("state", "info", "hardware:0", ...)
+// and lets a test wait for it.
+class RecordingDelegate : public StrumwellDeviceDelegate
+{
+public:
+    void deviceStateChanged() override { record ("state"); }
+    void deviceInfoReceived() override { record ("info"); }
+    void effectListChanged() override { record ("effects"); }
+    void editingPatchChanged() override { record ("editingPatch"); }
+    void irListChanged() override { record ("irList"); }
+    void deviceEvent (int code) override { record ("event:" + std::to_string (code)); }
+    void patchListChanged() override { record ("patchList"); }
+    void hardwareModeEvent (int code) override { record ("hardware:" + std::to_string (code)); }
+    void hardwareUiStateChanged (int code) override { record ("ui:" + std::to_string (code)); }
+
+    std::vector<std::string> events() const;
+    int count (const std::string& event) const;
+    // Waits until the event has been recorded `times` times in all; false after the time limit.
+    bool waitFor (const std::string& event, int times = 1, int timeoutMs = 5000) const;
+    void clear();
+
+protected:
+    void record (std::string event);
+
+private:
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    std::vector<std::string> recorded;
+};
+} // namespace strumwell::test
