@@ -1,6 +1,7 @@
 #include "controller/SW.h"
 #include "support/ControllerRig.h"
 #include "support/RecordingDelegate.h"
+#include "support/SlowDelegate.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 using strumwell::test::ControllerRig;
 using strumwell::test::RecordingDelegate;
+using strumwell::test::SlowDelegate;
 using strumwell::test::runMessageLoopUntil;
 
 namespace
@@ -38,37 +40,6 @@ private:
     std::shared_ptr<VirtualMidiPorts> ports;
 };
 
-// A delegate that keeps the controller's notification thread until the test lets it go.
-class SlowDelegate : public RecordingDelegate
-{
-public:
-    void deviceStateChanged() override
-    {
-        record ("state");
-        std::unique_lock<std::mutex> guard (lock);
-        entered = true;
-        changed.notify_all();
-        changed.wait_for (guard, std::chrono::seconds (20), [this] { return released; });
-    }
-
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> guard (lock);
-        return changed.wait_for (guard, std::chrono::seconds (10), [this] { return entered; });
-    }
-
-    void release()
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        released = true;
-        changed.notify_all();
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool entered = false, released = false;
-};
 } // namespace
 
 TEST (ControllerLifecycle, TheFirstCallsFromTwoThreadsBuildOneController)
