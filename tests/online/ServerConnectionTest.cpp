@@ -128,7 +128,10 @@ TEST_F (ServerConnectionTest, ServerUpFetchesEveryListInOrderAndCachesIt)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes)) << name;
         EXPECT_EQ (bytes[bytes.getSize() - 1], 0) << name;
-        EXPECT_EQ (Cache::Load (name, Cache::ContentType::AppData), fixtureText (name)) << name;
+        // As served: the fixture server puts its own origin into the lists' addresses.
+        EXPECT_EQ (Cache::Load (name, Cache::ContentType::AppData),
+                   fixtureText (name).replace ("http://127.0.0.1/", server.origin() + "/"))
+            << name;
     }
     EXPECT_EQ (c.GetAppVersion().appVersionMac, "1.2.0");
     EXPECT_EQ (receivedPortNames(), (std::vector<std::string> { "TRX-5", "Strumwell Device", "Simulated Device" }));
