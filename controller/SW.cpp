@@ -34,9 +34,9 @@ SW* SW::getInstance()
 bool SW::configure (Options options)
 {
     std::lock_guard<std::mutex> guard (configLock);
-    if (instanceBuilt)
+    if (instanceBuilt || configuredOptions.has_value())
     {
-        debugLog ("Controller options given after the controller was built: ignored\n");
+        debugLog ("Controller options given twice or after the controller was built: ignored\n");
         return false;
     }
     configuredOptions = std::move (options);

@@ -106,6 +106,10 @@ public:
 
     // Product and file-system figures.
     uint16_t getDspCapacity() const { return dspCapacity.load(); }
+    uint8_t getProductByte() const { return productByte.load(); }
+    uint8_t getDisplayWindowWidth() const { return displayWindowWidth.load(); }
+    std::array<uint16_t, 4> getFileSystemInfo() const;
+    std::array<uint32_t, 3> getFileSystemDescriptor() const;
     int isBassDevice() const { return bassDevice.load() != 0 ? 1 : 0; }
     uint32_t getTotalSpace() const { return totalSpace.load(); }
     uint32_t getFreeSpace() const { return freeSpace.load(); }
@@ -137,6 +141,11 @@ public:
     DevicePatch* getEditingPatch();
     const DevicePatch* getEditingPatch() const;
     void markEditingPatchStale() { forcedReselect = true; }
+    bool isInEditor() const { return inEditor.load(); }
+    bool isFxParamInfoLoaded() const { return fxParamInfoLoaded.load(); }
+    bool isEditingPatchSettled() const { return editingPatchSettled.load(); }
+    int32_t getPendingFxWrites() const { return pendingFxWrites.load(); }
+    int32_t getDeviceSelectedPatch() const { return deviceSelectedPatch.load(); }
     bool isEditingPatchStale() const { return forcedReselect.load(); }
     uint8_t unitIndexOfSlot (uint8_t slot) const;
     uint8_t slotOfUnit (uint8_t unit, bool displaySlots) const;
@@ -198,11 +207,11 @@ private:
     std::string firmwareVersion; // the three texts: under dataLock
     std::string presetVersion;
     std::string panelVersion;
-    std::array<uint16_t, 4> fileSystemInfo {};
+    std::array<uint16_t, 4> fileSystemInfo {}; // under dataLock, like the descriptor
     std::atomic<uint32_t> totalSpace { 0 }, freeSpace { 0 };
     std::array<uint32_t, 3> fileSystemDescriptor {};
     std::atomic<uint16_t> dspCapacity { 0 };
-    uint8_t productByte = 0;
+    std::atomic<uint8_t> productByte { 0 };
     std::atomic<uint8_t> displayWindowWidth { 0 };
     std::atomic<uint32_t> bassDevice { 0 };
     VdlEffectList deviceEffects;

@@ -20,6 +20,18 @@ std::string SW::getPanelVersion() const
     return panelVersion;
 }
 
+std::array<uint16_t, 4> SW::getFileSystemInfo() const
+{
+    std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return fileSystemInfo;
+}
+
+std::array<uint32_t, 3> SW::getFileSystemDescriptor() const
+{
+    std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return fileSystemDescriptor;
+}
+
 CapabilityInfo SW::getPatchSupport() const
 {
     std::lock_guard<std::recursive_mutex> guard (dataLock);
