@@ -71,7 +71,9 @@ SW::~SW()
     stop(); // disconnects while the command and MIDI layers exist; joins the link thread
     commandManager->close(); // from here on a command fails at once instead of waiting its limit
     {
+        // A waiter gives up now instead of waiting out its limit; a later arming finds it closed.
         std::lock_guard<std::mutex> guard (completionLock);
+        completionClosed = true;
         if (completion != nullptr)
             completion->cancel();
     }
@@ -152,9 +154,9 @@ void SW::failWith (const std::string& text)
 void SW::armCompletion()
 {
     auto fresh = std::make_shared<CompletionEvent>();
-    if (stopping)
-        fresh->cancel();
     std::lock_guard<std::mutex> guard (completionLock);
+    if (completionClosed)
+        fresh->cancel();
     completion = std::move (fresh);
 }
 

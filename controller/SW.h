@@ -233,6 +233,7 @@ private:
     std::atomic<int32_t> pendingFxWrites { 0 };
     std::atomic<int32_t> emulatedModelId { 255 };
     std::shared_ptr<CompletionEvent> completion; // under completionLock
+    bool completionClosed = false;               // under completionLock: the controller is going
     mutable std::mutex completionLock;
     std::atomic<int32_t> deviceSelectedPatch { -1 };
 

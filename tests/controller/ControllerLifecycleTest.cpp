@@ -192,3 +192,23 @@ TEST (ControllerLifecycle, GoesCleanlyWhileADelegateAndAControllerThreadStillRun
     EXPECT_EQ (removed.events(), toldBeforeRemoval) << "nothing reaches a delegate after its removal";
     EXPECT_EQ (slow.count ("state"), 1) << "nothing announced while stopping";
 }
+
+TEST (ControllerLifecycle, GoingReleasesAThreadWaitingForTheDevicesCompletion)
+{
+    ControllerRig rig;
+    auto& sw = rig.controller();
+    std::atomic<bool> failed { false };
+    sw.runOnControllerThread ([&] {
+        sw.armCompletion();
+        try
+        {
+            sw.waitForCompletion ("All Initialize timed out!", 60000);
+        }
+        catch (const std::runtime_error&)
+        {
+            failed = true;
+        }
+    });
+    rig.destroyController(); // does not wait out the operation's limit
+    EXPECT_TRUE (failed.load());
+}

@@ -122,6 +122,21 @@ TEST_F (GeneralReplies, VersionRequestReplacesTheFirmwareTextWithTheSystemVersio
     EXPECT_TRUE (logged ("System version: 2.1 | Preset version: 1.05 | Panel version: 0.90"));
 }
 
+TEST_F (GeneralReplies, AVersionReplyThatBreaksOffChangesNothing)
+{
+    rig.run (identityId);
+    rig.device().setHandler (SimulatedDevice::makerKey ({ 0x64, 0x14 }), [] (const SimulatedDevice::Request&) {
+        return SimulatedDevice::Replies { SimulatedDevice::sysEx ({ manufacturerId, 0x00, 0x6E, 0x64, 0x15, '2', '.', '0', '0', '1' }) };
+    });
+    auto* registered = sw().getCommandManager().findCommand (versionRequestId);
+    rig.run (versionRequestId);
+    EXPECT_EQ (sw().getFirmwareVersion(), "1.10") << "not half a set of versions";
+    EXPECT_EQ (sw().getPresetVersion(), "");
+    EXPECT_NE (registered->getLastError().find ("STRING"), std::string::npos) << registered->getLastError();
+    sw().waitForAsyncCalls();
+    EXPECT_EQ (delegate.count ("info"), 1) << "only the identity was announced";
+}
+
 TEST_F (GeneralReplies, SupportVdlDecodesTheDevicesVersionBytesAndSetsTheGeneration)
 {
     const auto versions = randomVersions (13);
