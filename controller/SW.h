@@ -75,6 +75,7 @@ public:
     void disableHwUi (bool disable);
 
     void setMidiPortNames (std::vector<std::string> names);
+    // Returns at once: a reply handler on the MIDI thread calls it.
     void changeEmulation (int modelId, bool backup);
 
     // Runs work on a thread the controller tracks and waits for before it goes.
