@@ -160,13 +160,6 @@ void FixtureServer::setDelay (const std::string& path, int milliseconds)
     switches[path].delayMs = milliseconds;
 }
 
-void FixtureServer::setBody (const std::string& path, std::string body)
-{
-    std::lock_guard<std::mutex> guard (lock);
-    switches[path].hasBody = true;
-    switches[path].body = std::move (body);
-}
-
 void FixtureServer::clearSwitches()
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -246,7 +239,7 @@ void FixtureServer::handle (const std::string& method, const std::string& path, 
     if (rule.customBody)
     {
         status = 200;
-        body = rule.body;
+        body = isListText (path) ? withOrigin (rule.body, origin()) : rule.body;
         return;
     }
     if (rule.htmlStatus != 0)
@@ -254,14 +247,6 @@ void FixtureServer::handle (const std::string& method, const std::string& path, 
         status = rule.htmlStatus;
         body = errorPage;
         contentType = "text/html";
-        return;
-    }
-
-    if (rule.hasBody)
-    {
-        status = 200;
-        contentType = contentTypeFor (path);
-        body = isListText (path) ? withOrigin (rule.body, origin()) : rule.body;
         return;
     }
 

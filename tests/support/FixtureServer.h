@@ -41,8 +41,6 @@ public:
     void setEmptyBody (const std::string& path);
     void setBody (const std::string& path, const std::string& body); // served with status 200
     void setDelay (const std::string& path, int milliseconds); // "" delays every path
-    // Serves `body` at the path in place of the file (a variant of a list, say).
-    void setBody (const std::string& path, std::string body);
     void clearSwitches();
 
     std::vector<std::string> requestLog() const; // "GET /path", oldest first
@@ -58,8 +56,6 @@ private:
         bool customBody = false;
         std::string body;
         int delayMs = 0;
-        bool hasBody = false;
-        std::string body;
     };
 
     Switch switchFor (const std::string& path) const;
