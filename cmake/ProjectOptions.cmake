@@ -32,11 +32,11 @@ if(STRUMWELL_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Collects the .cpp files of the given folders (relative to the source root).
+# Collects the .cpp files of the given folders and their sub-folders (relative to the source root).
 function(strumwell_sources out)
     set(files)
     foreach(dir IN LISTS ARGN)
-        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
         list(APPEND files ${found})
     endforeach()
     set(${out} ${files} PARENT_SCOPE)

@@ -2,7 +2,7 @@
 // patch-support reply templates and read into a record, which either takes the reply's fields or
 // stays exactly as it was; the version stream decoder takes any length.
 #include "FuzzTarget.h"
-#include "controller/CapabilityReply.h"
+#include "controller/commands/CapabilityReply.h"
 #include "protocol/support/Constants.h"
 
 #include <stdexcept>

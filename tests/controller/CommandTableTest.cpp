@@ -1,4 +1,4 @@
-#include "controller/SW.h"
+#include "controller/core/SW.h"
 #include "protocol/support/Constants.h"
 #include "support/ControllerRig.h"
 

@@ -1,4 +1,4 @@
-#include "controller/SW.h"
+#include "controller/core/SW.h"
 #include "protocol/effects/DeviceEffectGeneration.h"
 #include "support/ControllerRig.h"
 #include "support/RecordingDelegate.h"

@@ -1,4 +1,4 @@
-#include "controller/SW.h"
+#include "controller/core/SW.h"
 #include "support/ControllerRig.h"
 #include "support/RecordingDelegate.h"
 #include "support/SlowDelegate.h"

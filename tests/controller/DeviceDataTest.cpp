@@ -1,4 +1,4 @@
-#include "controller/DeviceData.h"
+#include "controller/core/DeviceData.h"
 
 #include <gtest/gtest.h>
 

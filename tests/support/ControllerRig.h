@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/SW.h"
+#include "controller/core/SW.h"
 #include "online/ServerConnection.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/VirtualMidiPorts.h"

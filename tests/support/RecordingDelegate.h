@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/StrumwellDeviceDelegate.h"
+#include "controller/core/StrumwellDeviceDelegate.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/CompletionEvent.h"
-#include "controller/DeviceData.h"
-#include "controller/StrumwellDeviceDelegate.h"
+#include "controller/core/CompletionEvent.h"
+#include "controller/core/DeviceData.h"
+#include "controller/core/StrumwellDeviceDelegate.h"
 #include "protocol/effects/VdlEffect.h"
 #include "protocol/effects/VdlEffectList.h"
 #include "protocol/link/ThreadSafeBroadcaster.h"

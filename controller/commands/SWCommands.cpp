@@ -1,5 +1,5 @@
-#include "controller/DeviceCommandTable.h"
-#include "controller/SW.h"
+#include "controller/commands/DeviceCommandTable.h"
+#include "controller/core/SW.h"
 
 #include "protocol/support/Constants.h"
 

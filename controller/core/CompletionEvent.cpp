@@ -1,4 +1,4 @@
-#include "controller/CompletionEvent.h"
+#include "controller/core/CompletionEvent.h"
 
 bool CompletionEvent::signal (uint8_t status)
 {

@@ -1,4 +1,4 @@
-#include "controller/SW.h"
+#include "controller/core/SW.h"
 
 #include "protocol/codec/BasicRespondence.h"
 #include "protocol/codec/FsRespondence.h"

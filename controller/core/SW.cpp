@@ -1,4 +1,4 @@
-#include "controller/SW.h"
+#include "controller/core/SW.h"
 
 #include "online/ServerConnection.h"
 #include "protocol/codec/BasicRespondence.h"

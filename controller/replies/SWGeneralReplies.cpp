@@ -1,5 +1,5 @@
-#include "controller/CapabilityReply.h"
-#include "controller/SW.h"
+#include "controller/commands/CapabilityReply.h"
+#include "controller/core/SW.h"
 
 #include "protocol/effects/DeviceEffectGeneration.h"
 #include "protocol/patch/BitFields.h"

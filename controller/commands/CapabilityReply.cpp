@@ -1,4 +1,4 @@
-#include "controller/CapabilityReply.h"
+#include "controller/commands/CapabilityReply.h"
 
 #include <algorithm>
 

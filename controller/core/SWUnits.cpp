@@ -1,4 +1,4 @@
-#include "controller/SW.h"
+#include "controller/core/SW.h"
 
 const DevicePatch* SW::editingPatchLocked() const
 {

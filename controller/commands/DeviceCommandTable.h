@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/CommandTableEntry.h"
+#include "controller/commands/CommandTableEntry.h"
 
 #include <vector>
 

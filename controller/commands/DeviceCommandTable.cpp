@@ -1,4 +1,4 @@
-#include "controller/DeviceCommandTable.h"
+#include "controller/commands/DeviceCommandTable.h"
 
 namespace
 {

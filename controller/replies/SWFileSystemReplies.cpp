@@ -1,4 +1,4 @@
-#include "controller/SW.h"
+#include "controller/core/SW.h"
 
 // The replies of the file-system transfers. No command is handled here yet: an id the handler does
 // not know is ignored and counts as handled.
