@@ -42,6 +42,8 @@ public:
     {
         std::string name;
         std::string valueText;
+        int32_t displayValue = 0;
+        std::array<uint8_t, 4> flags {};
     };
 
     struct DisplaySlot
@@ -158,6 +160,53 @@ public:
     int getFactoryIrCount() const;
     VdlEffect& getBypassEffect() { return bypassEffect; }
     VdlEffect& getInvalidEffect() { return invalidEffect; }
+
+    //==============================================================================
+    // Patch memory, edit buffer and effect information (controller/patches, the patch and
+    // effect replies).
+
+    // The device selected patch `number`: it becomes the editing patch.
+    void setEditingPatchFromHw (unsigned number);
+    // Rebuilds the command's own request so that its next patch-data message carries the patch.
+    void appendPatchWritePayload (Command& command, DevicePatch& patch);
+    // Asks the device for the display texts of a unit's slots (a slot number; 255: all).
+    void requestDisplayParams (uint8_t unit, bool async, int delayMs);
+    void storeUneditedPatch();
+    void ResetCurrentPatchToUnedited();
+    // Empties the patch list and loads every slot of the device; throws what execute throws.
+    void loadAllPatches();
+    // Effect usage counts over the patch list; takes the data lock itself.
+    void countFxUsage (bool markUnsupported);
+    DevicePatch getUneditedCopy();
+    // The id the next IR entry that "FX Param Info" creates gets; process-wide, never reset.
+    static uint32_t nextIrId();
+    std::vector<DisplaySlot> getDisplayTableCopy() const;
+    void setInEditor (bool value) { inEditor = value; }
+
+private:
+    // The reply handlers' parts, by command family.
+    bool patchRequestAboutToGo (Command& command);
+    void paramChangeReceived (const SysExMessage& reply);
+    bool pseudoUnitParamChanged (int origin, int param, uint32_t value, int& code);
+    void patchInfoReceived (const SysExMessage& reply);
+    void patchLoadReceived (const SysExMessage& reply);
+    void patchDumpReceived (const SysExMessage& reply);
+    void patchDataIntoList (const SysExMessage& reply);
+    void patchWriteReplied (Command& command, const SysExMessage& reply);
+    void importClipboardReplied (Command& command, const SysExMessage& reply);
+    bool writeStepFailed (Command& command, const SysExMessage& reply);
+    void selectionByteReceived (Command& command, const SysExMessage& reply, uint32_t firstReply);
+    bool selectEditorRequest (Command& command);
+    bool paramEditRequest (Command& command);
+    void editBufferAfterChange (const SysExMessage& reply, bool fromListener);
+    bool decodeIntoEditingPatch (const SysExMessage& reply, uint32_t cursor, uint8_t& flag);
+    void productInfoReceived (const SysExMessage& reply);
+    void paramInfoReceived (Command& command, const SysExMessage& reply);
+    void globalDataReceived (const SysExMessage& reply);
+    void editPatchDumpReceived (Command& command, const SysExMessage& reply);
+    void displayParamsReceived (Command& command, const SysExMessage& reply);
+    void requestDisplayParamsNow (uint8_t unit);
+    void announceEvent (int code, int target);
 
 private:
     // What the patch queries ask of the connected device.

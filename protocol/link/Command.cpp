@@ -132,6 +132,10 @@ juce::MidiMessage Command::start (const CommandRequest& caller)
         resetWorkFields();
         workSize = caller.argument;
     }
+    if (caller.callerFlag.has_value())
+        callerFlag = *caller.callerFlag;
+    if (caller.callerNumber.has_value())
+        callerNumber = *caller.callerNumber;
     status = (int) CommandState::Processing;
     {
         std::lock_guard<std::mutex> guard (completionLock);
@@ -143,6 +147,8 @@ juce::MidiMessage Command::start (const CommandRequest& caller)
     bool useOwnRequest = false;
     if (! stepwise)
         useOwnRequest = invokeHandler (false);
+    if (getStatus() == CommandState::Error)
+        return {}; // the handler refused the run: nothing goes out
     return buildMessage (useOwnRequest ? request : caller);
 }
 
@@ -153,6 +159,8 @@ juce::MidiMessage Command::getNextMessage (bool& isLast)
         isLast = requestIndex + 1 >= requests.size();
         if (! stepwise)
             invokeHandler (false);
+        if (getStatus() == CommandState::Error)
+            return {}; // the handler ended the run: nothing more goes out
         return buildMessage (request);
     }
     if (noReply)

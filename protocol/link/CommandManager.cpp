@@ -34,6 +34,7 @@ bool replaces (const CommandRequest& later, const CommandRequest& earlier)
         return earlier.targetKey == later.targetKey;
     return earlier.argument == later.argument && earlier.params == later.params && earlier.text == later.text
            && earlier.payload == later.payload && earlier.resetWork == later.resetWork
+           && earlier.callerFlag == later.callerFlag && earlier.callerNumber == later.callerNumber
            && sameBytes (earlier.data, later.data);
 }
 } // namespace

@@ -28,5 +28,10 @@ struct CommandRequest
     // What the request edits (a unit, a parameter); neighbouring requests of one id are only
     // coalesced when their targets are equal, so edits of different targets are never dropped.
     std::optional<int64_t> targetKey;
+    // The command's caller fields for this run, taken when the run starts (under the queue's
+    // lock): writing them into the registered command from the caller's thread would race the
+    // worker. Unset: the command keeps what it holds.
+    std::optional<bool> callerFlag;
+    std::optional<int32_t> callerNumber;
     std::shared_ptr<CommandOutcome> outcome = std::make_shared<CommandOutcome>();
 };

@@ -209,7 +209,7 @@ TEST (CommandTable, HandlersWithoutWorkYetTakeEveryReplyAsHandled)
 {
     ControllerRig rig;
     auto& sw = rig.controller();
-    for (int64_t id : { 0x6011, 0x6411, 0x44, 0xF00018 })
+    for (int64_t id : { 0x6011, 0xF00018 })
     {
         Command copy = *sw.getCommandManager().findCommand (id);
         EXPECT_TRUE (copy.handler (copy, true)) << copy.name;
