@@ -34,6 +34,7 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     installStandardHandlers();
     record = std::make_unique<DeviceRecord> (*this);
     tuner = std::make_unique<DeviceTuner> (*this);
+    patches = std::make_unique<DevicePatches> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 

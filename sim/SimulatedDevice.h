@@ -3,6 +3,7 @@
 #include "sim/DeviceRecord.h"
 #include "sim/DeviceTuner.h"
 #include "sim/VirtualMidiPorts.h"
+#include "sim/patches/DevicePatches.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -97,6 +98,8 @@ public:
 
     DeviceRecord& getRecord() { return *record; }
     DeviceTuner& getTuner() { return *tuner; }
+    // Patch memory, edit buffer, effect list, global settings, display texts and their faults.
+    DevicePatches& getPatches() { return *patches; }
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -173,4 +176,5 @@ private:
 
     std::unique_ptr<DeviceRecord> record;
     std::unique_ptr<DeviceTuner> tuner;
+    std::unique_ptr<DevicePatches> patches;
 };

@@ -1,0 +1,332 @@
+#include "sim/patches/DevicePatchMemory.h"
+
+#include "sim/DeviceCodec.h"
+#include "sim/SimulatedDevice.h"
+
+#include "protocol/support/Constants.h"
+
+namespace
+{
+constexpr uint8_t M = manufacturerId;
+constexpr uint8_t crcMismatchStatus = 8;
+
+std::vector<uint8_t> rawKey (std::initializer_list<uint8_t> bytes)
+{
+    std::vector<uint8_t> key;
+    for (auto b : bytes)
+        key.push_back (b);
+    return key;
+}
+} // namespace
+
+DevicePatchMemory::DevicePatchMemory (SimulatedDevice& d, StepFaults& f) : device (d), faults (f)
+{
+    registerHandlers (device);
+}
+
+void DevicePatchMemory::load (const Layout& newLayout, const std::vector<std::vector<uint8_t>>& blocks)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    layout = newLayout;
+    slots.assign (layout.count, std::vector<uint8_t> (layout.dataLength, 0));
+    for (size_t i = 0; i < blocks.size() && i < slots.size(); ++i)
+        slots[i] = fitted (blocks[i]);
+    selected = 0;
+    editBuffer = slots.empty() ? std::vector<uint8_t> (layout.dataLength, 0) : slots[0];
+    writtenSlots.clear();
+}
+
+std::vector<uint8_t> DevicePatchMemory::fitted (std::vector<uint8_t> raw) const
+{
+    raw.resize (layout.dataLength, 0);
+    return raw;
+}
+
+DevicePatchMemory::Layout DevicePatchMemory::getLayout() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return layout;
+}
+
+std::vector<uint8_t> DevicePatchMemory::getSlot (unsigned slot) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return slot < slots.size() ? slots[slot] : std::vector<uint8_t> {};
+}
+
+std::vector<uint8_t> DevicePatchMemory::getEditBuffer() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return editBuffer;
+}
+
+void DevicePatchMemory::setEditBuffer (std::vector<uint8_t> raw)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    editBuffer = fitted (std::move (raw));
+}
+
+unsigned DevicePatchMemory::getSelected() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return selected;
+}
+
+void DevicePatchMemory::setEditBufferFlag (uint8_t flag)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    editBufferFlag = flag;
+}
+
+void DevicePatchMemory::setEchoOrigin (uint8_t origin)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    echoOrigin = origin;
+}
+
+std::vector<unsigned> DevicePatchMemory::getWrittenSlots() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return writtenSlots;
+}
+
+unsigned DevicePatchMemory::slotOf (const DevicePatchMessages::Location& where) const
+{
+    return where.bank * layout.perBank + where.row * layout.perRow + where.column;
+}
+
+DevicePatchMessages::Location DevicePatchMemory::locationOf (unsigned slot) const
+{
+    DevicePatchMessages::Location where;
+    if (layout.perBank == 0 || layout.perRow == 0)
+        return where;
+    where.bank = slot / layout.perBank;
+    where.row = (slot % layout.perBank) / layout.perRow;
+    where.column = (slot % layout.perBank) % layout.perRow;
+    return where;
+}
+
+void DevicePatchMemory::select (unsigned number)
+{
+    selected = number;
+    if (number < slots.size())
+        editBuffer = slots[number];
+}
+
+juce::MidiMessage DevicePatchMemory::slotMessage (unsigned slot, StepFaults::Step step) const
+{
+    const auto fault = faults.find (step, (int) slot);
+    return DevicePatchMessages::patchData (locationOf (slot), slots[slot], fault.corruptCrc);
+}
+
+//==============================================================================
+void DevicePatchMemory::turnKnob (bool secondForm, uint8_t origin, uint8_t target, uint8_t param, uint32_t value)
+{
+    device.sendUnsolicited (DevicePatchMessages::paramChange (secondForm, origin, target, param, value));
+}
+
+void DevicePatchMemory::sendEditBuffer()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto fault = faults.find (StepFaults::Step::EditDump);
+    device.sendUnsolicited (DevicePatchMessages::editBuffer (editBufferFlag, editBuffer, fault.corruptCrc));
+}
+
+void DevicePatchMemory::selectOnDevice (unsigned number)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    select (number);
+    for (const auto& message : DevicePatchMessages::selection (number, layout.perRow))
+        device.sendUnsolicited (message);
+}
+
+void DevicePatchMemory::sendPatchDump (unsigned slot)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    if (slot < slots.size())
+        device.sendUnsolicited (slotMessage (slot, StepFaults::Step::PatchDump));
+}
+
+//==============================================================================
+void DevicePatchMemory::registerHandlers (SimulatedDevice& d)
+{
+    using Request = SimulatedDevice::Request;
+    using Step = StepFaults::Step;
+
+    // Each exchange first consults its fault switch: a status instead, or nothing at all.
+    const auto add = [this, &d] (std::vector<uint8_t> key, Step step, std::function<Replies (const Request&)> answer) {
+        d.setHandler (key, [this, step, answer] (const Request& request) {
+            const auto fault = faults.find (step);
+            if (fault.drop)
+                return Replies {};
+            if (fault.status.has_value())
+                return Replies { SimulatedDevice::statusReply (*fault.status) };
+            return answer (request);
+        });
+    };
+
+    add (SimulatedDevice::makerKey ({ 0x44 }), Step::PatchInfo, [this] (const Request&) { return patchInfo(); });
+    add (SimulatedDevice::makerKey ({ 0x46 }), Step::PatchLoad, [this] (const Request& r) { return patchLoad (r.body); });
+    // Slot faults of patch data are looked up once the slot is known.
+    d.setHandler (SimulatedDevice::makerKey ({ 0x45 }), [this] (const Request& r) { return patchDataReceived (r.body); });
+    for (auto key : { rawKey ({ 0xB0, 0x00 }), rawKey ({ 0xB0, 0x20 }), rawKey ({ 0xC0 }) })
+        add (key, Step::Selection, [this] (const Request& r) { return selectionPart (r.body); });
+    add (SimulatedDevice::makerKey ({ 0x33 }), Step::Selection, [this] (const Request&) {
+        std::lock_guard<std::mutex> guard (lock);
+        return DevicePatchMessages::selection (selected, layout.perRow);
+    });
+    add (SimulatedDevice::makerKey ({ 0x64, 0x0D }), Step::PatchSave, [this] (const Request& r) { return patchSave (r.body); });
+    add (SimulatedDevice::makerKey ({ 0x64, 0x1F }), Step::PatchDelete, [this] (const Request& r) { return patchDelete (r.body); });
+    add (SimulatedDevice::makerKey ({ 0x64, 0x13 }), Step::EditDump, [this] (const Request&) { return editDump(); });
+    add (SimulatedDevice::makerKey ({ 0x64, 0x03 }), Step::ParamChange, [this] (const Request& r) { return paramChange (r.body); });
+    add (SimulatedDevice::makerKey ({ 0x64, 0x20 }), Step::ParamChange, [this] (const Request& r) { return paramChange (r.body); });
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::patchInfo()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    std::vector<uint8_t> body { M, 0x00, 0x6E, 0x43 };
+    for (auto value : { layout.count, layout.dataLength, layout.perBank, layout.perRow })
+        for (auto b : DeviceCodec::toGroups (value, 2))
+            body.push_back (b);
+    body.push_back (layout.numberingMode & 0x7F);
+    const auto part = [&body] (uint8_t offset, const std::array<uint8_t, 4>& format) {
+        body.push_back (offset & 0x7F);
+        for (auto b : format)
+            body.push_back (b & 0x7F);
+    };
+    part (layout.columnOffset, layout.columnFormat);
+    part (layout.rowOffset, layout.rowFormat);
+    part (layout.bankOffset, layout.bankFormat);
+    return { SimulatedDevice::sysEx (body) };
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::patchLoad (const std::vector<uint8_t>& body)
+{
+    const auto where = DevicePatchMessages::readLocation (body, 4);
+    std::lock_guard<std::mutex> guard (lock);
+    if (! where.has_value() || slotOf (*where) >= slots.size())
+        return { SimulatedDevice::statusReply (2) };
+    const auto slot = slotOf (*where);
+    const auto fault = faults.find (StepFaults::Step::PatchLoad, (int) slot);
+    if (fault.drop)
+        return {};
+    if (fault.status.has_value())
+        return { SimulatedDevice::statusReply (*fault.status) };
+    return { slotMessage (slot, StepFaults::Step::PatchLoad) };
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::patchDataReceived (const std::vector<uint8_t>& body)
+{
+    const auto received = DevicePatchMessages::readPatchData (body);
+    if (! received.has_value())
+        return { SimulatedDevice::statusReply (crcMismatchStatus) };
+
+    std::lock_guard<std::mutex> guard (lock);
+    const auto slot = slotOf (received->location);
+    const auto fault = faults.find (StepFaults::Step::PatchData, (int) slot);
+    if (fault.drop)
+        return {};
+    if (fault.status.has_value())
+        return { SimulatedDevice::statusReply (*fault.status) };
+    if (! received->crcMatches)
+        return { SimulatedDevice::statusReply (crcMismatchStatus) };
+
+    // With audio off it is a patch write; with only the controls off an import into the edit buffer.
+    if (device.isAudioEnabled() && ! device.isUiEnabled())
+    {
+        editBuffer = fitted (received->raw);
+        return { SimulatedDevice::statusReply (0) };
+    }
+    if (slot >= slots.size())
+        return { SimulatedDevice::statusReply (2) };
+    slots[slot] = fitted (received->raw);
+    writtenSlots.push_back (slot);
+    return { SimulatedDevice::statusReply (0) };
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::selectionPart (const std::vector<uint8_t>& raw)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    if (raw.size() == 3 && raw[0] == 0xB0)
+        pendingBank[raw[1] == 0x00 ? 0 : 1] = raw[2];
+    else if (raw.size() == 2 && raw[0] == 0xC0)
+        select (layout.perRow * (pendingBank[0] * 128u + pendingBank[1]) + raw[1]);
+    const auto* bytes = raw.data();
+    if (raw.size() == 3)
+        return { juce::MidiMessage (bytes[0], bytes[1], bytes[2]) };
+    return { juce::MidiMessage (bytes[0], raw.size() > 1 ? bytes[1] : 0) };
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::patchSave (const std::vector<uint8_t>& body)
+{
+    const auto where = DevicePatchMessages::readLocation (body, 5);
+    std::lock_guard<std::mutex> guard (lock);
+    if (! where.has_value() || slotOf (*where) >= slots.size())
+        return { SimulatedDevice::statusReply (2) };
+    const auto slot = slotOf (*where);
+    slots[slot] = editBuffer;
+    select (slot);
+    Replies replies { slotMessage (slot, StepFaults::Step::PatchSave) };
+    for (const auto& message : DevicePatchMessages::selection (slot, layout.perRow))
+        replies.push_back (message);
+    return replies;
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::patchDelete (const std::vector<uint8_t>& body)
+{
+    const auto where = DevicePatchMessages::readLocation (body, 5);
+    std::lock_guard<std::mutex> guard (lock);
+    if (! where.has_value() || slotOf (*where) >= slots.size())
+        return { SimulatedDevice::statusReply (2) };
+    const auto slot = slotOf (*where);
+    // An emptied slot keeps its block with the name cleared.
+    constexpr size_t nameOffset = 26, nameLength = 10;
+    for (size_t i = nameOffset; i < nameOffset + nameLength && i < slots[slot].size(); ++i)
+        slots[slot][i] = 0;
+    return { slotMessage (slot, StepFaults::Step::PatchDelete) };
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::editDump()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto fault = faults.find (StepFaults::Step::EditDump);
+    // The editor's acknowledgement that follows has no handler: it stays unanswered.
+    return { DevicePatchMessages::editBuffer (editBufferFlag, editBuffer, fault.corruptCrc) };
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uint8_t>& body)
+{
+    if (body.size() < 13)
+        return {};
+    const bool embedded = (device.getRecord().get().patchSupport.generationBits & 2u) != 0;
+    const uint8_t pseudoUnit = embedded ? 100 : 10;
+    const uint8_t nameTarget = embedded ? 95 : 9;
+    const uint8_t target = body[6], param = body[7];
+
+    bool dump = false, echo = false;
+    if (target == pseudoUnit)
+    {
+        dump = param == 7 || param == 8 || param == 9; // chain edits
+        echo = ! dump && param != 1;                   // the display window moves silently
+    }
+    else if (target == nameTarget)
+    {
+        echo = true;
+    }
+    else if (! (embedded && target == 90))
+    {
+        dump = param == 1; // an effect placed in a slot
+    }
+
+    std::lock_guard<std::mutex> guard (lock);
+    if (dump)
+        return { DevicePatchMessages::editBuffer (editBufferFlag, editBuffer, false) };
+    if (echo)
+    {
+        auto copy = body;
+        copy[5] = echoOrigin & 0x7F;
+        return { SimulatedDevice::sysEx (copy) };
+    }
+    return {};
+}
