@@ -30,6 +30,22 @@ DevicePatch* firstMarked (std::vector<DevicePatch>& patches)
     return nullptr;
 }
 
+// The patch whose data the device just refused gets its write mark back: its edits are not lost.
+void remarkRefused (Command& command, PatchBank& bank)
+{
+    const auto& p = command.request.payload;
+    if (p.size() < 6)
+        return;
+    const auto part = [&p] (size_t i) { return (unsigned) (p[i] | (p[i + 1] << 7)); };
+    const auto number = (int) bank.getSlot (part (0), part (2), part (4));
+    for (auto& patch : bank.patches)
+        if (patch.number == number)
+        {
+            patch.needsWrite = true;
+            return;
+        }
+}
+
 void jumpToClosing (Command& command)
 {
     command.request = CommandRequest();
@@ -77,6 +93,11 @@ void SW::patchWriteReplied (Command& command, const SysExMessage& reply)
     }
     if (failed)
     {
+        if (command.replyIndex == 2)
+        {
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            remarkRefused (command, patchBank);
+        }
         jumpToClosing (command);
         return;
     }
@@ -170,6 +191,11 @@ void SW::importClipboardReplied (Command& command, const SysExMessage& reply)
     }
     if (failed)
     {
+        if (command.replyIndex == 2)
+        {
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            remarkRefused (command, patchBank);
+        }
         jumpToClosing (command);
         return;
     }

@@ -23,6 +23,8 @@ public:
     void patchListChanged() override { record ("patchList"); }
     void hardwareModeEvent (int code) override { record ("hardware:" + std::to_string (code)); }
     void hardwareUiStateChanged (int code) override { record ("ui:" + std::to_string (code)); }
+    void effectDisplayChanged (DevicePatch*) override { record ("display"); }
+    void editingPatchReset (DevicePatch*) override { record ("reset"); }
 
     std::vector<std::string> events() const;
     int count (const std::string& event) const;
