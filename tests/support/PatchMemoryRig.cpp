@@ -5,6 +5,8 @@
 #include "protocol/support/DebugLog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 namespace strumwell::test
@@ -41,8 +43,11 @@ PatchMemoryRig::PatchMemoryRig() : PatchMemoryRig (Layout {})
 PatchMemoryRig::PatchMemoryRig (Layout layout)
 {
     setDebugLogSink ([this] (const std::string& line) {
-        std::lock_guard<std::mutex> guard (logLock);
-        logLines.push_back (line);
+        {
+            std::lock_guard<std::mutex> guard (logLock);
+            logLines.push_back (line);
+        }
+        logChanged.notify_all();
     });
 
     DevicePatchMemory::Layout deviceLayout;
@@ -59,6 +64,7 @@ PatchMemoryRig::PatchMemoryRig (Layout layout)
     }
     memory().load (deviceLayout, raw);
 
+    embedded = layout.embedded;
     if (layout.embedded)
     {
         auto values = device().getRecord().get();
@@ -107,6 +113,26 @@ bool PatchMemoryRig::logged (const std::string& text) const
     std::lock_guard<std::mutex> guard (logLock);
     return std::any_of (logLines.begin(), logLines.end(),
                         [&] (const std::string& line) { return line.find (text) != std::string::npos; });
+}
+
+bool PatchMemoryRig::waitForLog (const std::string& text, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> guard (logLock);
+    return logChanged.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] {
+        return std::any_of (logLines.begin(), logLines.end(),
+                            [&] (const std::string& line) { return line.find (text) != std::string::npos; });
+    });
+}
+
+void PatchMemoryRig::turnKnob (uint8_t origin, uint8_t target, uint8_t param, uint32_t value)
+{
+    // The log line comes first; a second message after it is taken in only once this one is.
+    static std::atomic<uint32_t> marker { 0x10000 };
+    memory().turnKnob (false, origin, target, param, value);
+    const auto sentinel = marker++;
+    memory().turnKnob (false, 1, embedded ? 100 : 10, 2, sentinel); // a tempo echo: changes nothing
+    if (! waitForLog ("value: " + std::to_string (sentinel)))
+        throw std::runtime_error ("the knob turn was not taken in");
 }
 
 void PatchMemoryRig::clearLog()

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     // its edit buffer and its display texts have been read.
     void selectOnDevice (unsigned n);
     bool logged (const std::string& text) const;
+    // Waits until a debug log line contains the text; false after the time limit.
+    bool waitForLog (const std::string& text, int timeoutMs = 5000) const;
+    // Sends a knob turn on the device and waits until the controller has taken it in.
+    void turnKnob (uint8_t origin, uint8_t target, uint8_t param, uint32_t value);
     void clearLog();
 
     // The command bytes of what the device received since the last clear: "56", "45", "64 02", ...
@@ -55,7 +60,9 @@ public:
 private:
     ControllerRig rig;
     std::vector<juce::MemoryBlock> blocks;
+    bool embedded = false;
     mutable std::mutex logLock;
+    mutable std::condition_variable logChanged;
     std::vector<std::string> logLines;
 };
 
