@@ -1,5 +1,7 @@
 #include "sim/SimulatedDevice.h"
 
+#include "sim/files/DeviceFileSystem.h"
+
 #include "protocol/support/Constants.h"
 #include "protocol/support/SpinWait.h"
 
@@ -34,6 +36,7 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     installStandardHandlers();
     record = std::make_unique<DeviceRecord> (*this);
     tuner = std::make_unique<DeviceTuner> (*this);
+    fileSystem = std::make_unique<DeviceFileSystem> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 
