@@ -23,6 +23,7 @@ public:
     void patchListChanged() override { record ("patchList"); }
     void hardwareModeEvent (int code) override { record ("hardware:" + std::to_string (code)); }
     void hardwareUiStateChanged (int code) override { record ("ui:" + std::to_string (code)); }
+    void storageFull (int code) override { record ("storageFull:" + std::to_string (code)); }
 
     std::vector<std::string> events() const;
     int count (const std::string& event) const;
