@@ -1,5 +1,7 @@
 #include "sim/SimulatedDevice.h"
 
+#include "sim/files/DeviceFileSystem.h"
+
 #include "protocol/support/Constants.h"
 #include "protocol/support/SpinWait.h"
 
@@ -35,6 +37,7 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     record = std::make_unique<DeviceRecord> (*this);
     tuner = std::make_unique<DeviceTuner> (*this);
     patches = std::make_unique<DevicePatches> (*this);
+    fileSystem = std::make_unique<DeviceFileSystem> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 

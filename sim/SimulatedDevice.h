@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+class DeviceFileSystem;
+
 // The device side of the protocol, plugged into virtual MIDI ports. Requests are answered by a
 // handler table keyed by the request's command bytes; every reply leaves from the device's own
 // thread, in order, never inside the program's send. Fault switches drop, delay or replace
@@ -100,6 +102,8 @@ public:
     DeviceTuner& getTuner() { return *tuner; }
     // Patch memory, edit buffer, effect list, global settings, display texts and their faults.
     DevicePatches& getPatches() { return *patches; }
+    // Its file system: stored files, transfers, fault switches, files it sends.
+    DeviceFileSystem& getFileSystem() { return *fileSystem; }
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -177,4 +181,5 @@ private:
     std::unique_ptr<DeviceRecord> record;
     std::unique_ptr<DeviceTuner> tuner;
     std::unique_ptr<DevicePatches> patches;
+    std::unique_ptr<DeviceFileSystem> fileSystem;
 };

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ServerConnection;
@@ -35,6 +36,7 @@ public:
         std::shared_ptr<MidiPortProvider> ports; // null: the system's MIDI ports
         int pollIntervalMs = VexoDevice::defaultPollIntervalMs;
         ServerConnection* server = nullptr; // null: the process's server connection
+        int fileWriteTimeoutMs = 10000;     // a device file write that names no time limit
     };
 
     // One knob of a display slot: its name and value texts as the device shows them.
@@ -89,6 +91,31 @@ public:
     bool fxCommandReceived (Command& command, bool afterReply);
     bool patchCommandReceived (Command& command, bool afterReply);
     bool linuxCommandReceived (Command& command, bool afterReply);
+
+    // Device files. Two locks, always taken in this order: fileWriteLock, held by a whole write
+    // operation (the effect list, IR loading, firmware, the model file), then the transfer lock,
+    // held across one find and read or one unlink and write: the file-system commands carry one
+    // transfer's state. No thread takes either of them twice; these operations take only the
+    // transfer lock.
+    //
+    // Reads an effect module stored on the device into the effect; the "FFS Read" run, or null
+    // when the module is not there or does not parse. Never throws.
+    std::shared_ptr<const Command> readDeviceFile (VdlEffect& effect);
+    // Finds and reads a device file: the "FFS Read" run, its bytes in workData. Throws
+    // std::runtime_error (also recorded) when the file is missing or a step fails.
+    std::shared_ptr<const Command> readDeviceFileData (const std::string& deviceName, int timeoutMs = 5000);
+    // Writes the block (none: an empty file) to the device file; timeoutMs 0 takes the default.
+    // With ownsData the block is handed over, otherwise its bytes are copied first, so the
+    // caller's block is never read after the call. Returns the "FFS Write" run, also when the
+    // device ran out of space (its workFlag set, status Error); throws std::runtime_error (also
+    // recorded) on any other failure.
+    std::shared_ptr<const Command> writeDeviceFile (const std::string& name, bool unlinkFirst, bool ownsData,
+                                                    std::shared_ptr<juce::MemoryBlock> data, int timeoutMs);
+    // Writes a local file to the device file. False when the local file is missing or empty
+    // (nothing sent) or the device ran out of space (the partial file removed). After any other
+    // error the device reported, the partial file is removed and the error thrown; a time-out is
+    // thrown as it is.
+    bool writeLocalFile (const std::string& deviceName, const std::string& localPath, int timeoutMs);
 
     // The two reply status checks. True when the reply was a status reply of their kind.
     bool checkReplyStatus (const SysExMessage& reply, Command& command);
@@ -290,6 +317,17 @@ private:
     // Guards the identity texts, the capability records, the patch bank, the display table and
     // the IR and song lists. Never held across a command, a sleep or a notification.
     mutable std::recursive_mutex dataLock;
+
+    // Device files: the forms that run with transferLock held.
+    using WriteRun = std::pair<CommandState, std::shared_ptr<const Command>>;
+    std::shared_ptr<const Command> readDeviceFileLocked (const std::string& deviceName, int timeoutMs);
+    WriteRun runDeviceWrite (const std::string& name, bool unlinkFirst, bool ownsData,
+                             std::shared_ptr<juce::MemoryBlock> data, int timeoutMs);
+    [[noreturn]] void failDeviceWrite (const WriteRun& run);
+    void unlinkDeviceFile (const std::string& name);
+    std::mutex fileWriteLock;
+    std::mutex transferLock;
+    const int fileWriteTimeoutMs;
 
     Queries queries { *this };
     std::shared_ptr<HookToken> hookToken = std::make_shared<HookToken>();

@@ -136,6 +136,8 @@ juce::MidiMessage Command::start (const CommandRequest& caller)
         callerFlag = *caller.callerFlag;
     if (caller.callerNumber.has_value())
         callerNumber = *caller.callerNumber;
+    // The run's data block is the handler's for this run only (the queue lets go of it at its end).
+    request.data = caller.data;
     status = (int) CommandState::Processing;
     {
         std::lock_guard<std::mutex> guard (completionLock);

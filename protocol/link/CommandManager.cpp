@@ -307,6 +307,8 @@ void CommandManager::finishRun (Command& command, const std::shared_ptr<CommandO
     if (currentCommand == &command)
         currentCommand = nullptr;
     currentOutcome.reset();
+    // However the run ended, the command keeps no reference to its data block, nor does its copy.
+    command.request.data.reset();
     if (! outcome->isFulfilled())
         outcome->fulfil (state, command.snapshot());
 }
@@ -453,6 +455,7 @@ void CommandManager::releaseIfCompleted (Command& inFlight)
         return;
     auto outcome = std::move (currentOutcome);
     currentCommand = nullptr;
+    inFlight.request.data.reset();
     outcome->fulfil (CommandState::Completed, inFlight.snapshot());
 }
 

@@ -19,7 +19,8 @@ struct CommandRequest
     int32_t argument = 0;
     uint32_t timeoutMs = 5000;
     std::string text;
-    // Shared, so a caller that timed out cannot leave the queue reading freed memory.
+    // Shared, so a caller that timed out cannot leave the queue reading freed memory. The command
+    // holds it (as its own request's data) for the run only: its handler reads it there.
     std::shared_ptr<juce::MemoryBlock> data;
     std::vector<uint8_t> payload;
     std::array<uint8_t, 10> params {};

@@ -10,7 +10,7 @@ ControllerRig::ControllerRig (Settings settings)
     : virtualPorts (std::make_shared<VirtualMidiPorts>()),
       simulated (std::make_unique<SimulatedDevice> (virtualPorts, settings.device)),
       fixtures (std::make_unique<FixtureServer> (std::string (STRUMWELL_FIXTURE_DIR) + "/server")),
-      pollIntervalMs (settings.pollIntervalMs)
+      pollIntervalMs (settings.pollIntervalMs), fileWriteTimeoutMs (settings.fileWriteTimeoutMs)
 {
     ServerConnection::Options options;
     options.addresses = ServerAddresses::forHosts (fixtures->origin() + "/", fixtures->origin());
@@ -35,6 +35,7 @@ SW::Options ControllerRig::controllerOptions()
     options.ports = virtualPorts;
     options.pollIntervalMs = pollIntervalMs;
     options.server = server.get();
+    options.fileWriteTimeoutMs = fileWriteTimeoutMs;
     return options;
 }
 

@@ -21,6 +21,7 @@ public:
         SimulatedDevice::Config device;
         int pollIntervalMs = 50;
         bool plugged = true;
+        int fileWriteTimeoutMs = 10000; // a device file write that names no time limit
     };
 
     ControllerRig();
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<FixtureServer> fixtures;
     std::unique_ptr<ServerConnection> server;
     int pollIntervalMs;
+    int fileWriteTimeoutMs;
     std::unique_ptr<SW> sw;
 };
 } // namespace strumwell::test

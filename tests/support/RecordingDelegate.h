@@ -25,6 +25,7 @@ public:
     void hardwareUiStateChanged (int code) override { record ("ui:" + std::to_string (code)); }
     void effectDisplayChanged (DevicePatch*) override { record ("display"); }
     void editingPatchReset (DevicePatch*) override { record ("reset"); }
+    void storageFull (int code) override { record ("storageFull:" + std::to_string (code)); }
 
     std::vector<std::string> events() const;
     int count (const std::string& event) const;

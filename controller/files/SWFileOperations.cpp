@@ -1,0 +1,149 @@
+#include "controller/core/SW.h"
+
+#include "controller/files/DeviceFileName.h"
+#include "controller/files/FileSystemSteps.h"
+#include "online/ServerConnection.h"
+#include "protocol/support/DebugLog.h"
+
+#include <chrono>
+#include <limits>
+#include <stdexcept>
+
+namespace
+{
+constexpr uint32_t findTimeoutMs = 5000;
+constexpr uint32_t unlinkTimeoutMs = 5000;
+} // namespace
+
+std::shared_ptr<const Command> SW::readDeviceFile (VdlEffect& effect)
+{
+    try
+    {
+        auto read = readDeviceFileData (makeEffectFileName (effect.fileName));
+        juce::MemoryBlock bytes (read->workData);
+        server.ParseVdlData (bytes, &effect, true);
+        return read;
+    }
+    catch (...)
+    {
+        return nullptr; // not on the device, not read or not a module: the caller goes without
+    }
+}
+
+std::shared_ptr<const Command> SW::readDeviceFileData (const std::string& deviceName, int timeoutMs)
+{
+    std::lock_guard<std::mutex> guard (transferLock);
+    return readDeviceFileLocked (deviceName, timeoutMs);
+}
+
+std::shared_ptr<const Command> SW::readDeviceFileLocked (const std::string& deviceName, int timeoutMs)
+{
+    CommandRequest find;
+    find.id = FileSystemSteps::findId;
+    find.text = deviceName;
+    find.timeoutMs = findTimeoutMs;
+    const auto found = execute (find);
+
+    CommandRequest read;
+    read.id = FileSystemSteps::readId;
+    read.payload = DeviceFileName::openPayload (DeviceFileName::readMode, found->workText);
+    read.argument = found->workSize;
+    read.timeoutMs = (uint32_t) std::max (1, timeoutMs);
+    read.noCoalesce = true;
+    return execute (read);
+}
+
+std::shared_ptr<const Command> SW::writeDeviceFile (const std::string& name, bool unlinkFirst, bool ownsData,
+                                                    std::shared_ptr<juce::MemoryBlock> data, int timeoutMs)
+{
+    std::lock_guard<std::mutex> guard (transferLock);
+    const auto run = runDeviceWrite (name, unlinkFirst, ownsData, std::move (data), timeoutMs);
+    if (run.first == CommandState::Completed || (run.second != nullptr && run.second->workFlag))
+        return run.second; // out of space: the caller reads the flag
+    failDeviceWrite (run);
+}
+
+bool SW::writeLocalFile (const std::string& deviceName, const std::string& localPath, int timeoutMs)
+{
+    const juce::File file = juce::File::isAbsolutePath (localPath) ? juce::File (localPath) : juce::File();
+    std::unique_ptr<juce::FileInputStream> stream;
+    if (file != juce::File())
+        stream = file.createInputStream();
+    if (stream == nullptr)
+    {
+        debugLog ("Error: Invalid file - %s\n", localPath.c_str());
+        return false;
+    }
+    auto block = std::make_shared<juce::MemoryBlock>();
+    if (stream->readIntoMemoryBlock (*block) == 0)
+    {
+        debugLog ("Error: Unable to read file into memory - %s\n", localPath.c_str());
+        return false;
+    }
+    stream.reset();
+
+    std::lock_guard<std::mutex> guard (transferLock);
+    const auto run = runDeviceWrite (deviceName, true, true, std::move (block), timeoutMs);
+    if (run.first == CommandState::Completed)
+        return true;
+    if (run.first == CommandState::Timeout || run.second == nullptr)
+        failDeviceWrite (run); // the device is not answering (or the link went): nothing to clean up
+
+    // The device answered: what it stored of the file goes.
+    try
+    {
+        unlinkDeviceFile (deviceName);
+    }
+    catch (const std::exception& e)
+    {
+        debugLog ("Error: the partial file [%s] could not be removed - %s\n", deviceName.c_str(), e.what());
+    }
+    if (! run.second->workFlag)
+        failDeviceWrite (run);
+    debugLog ("Error: unable to write [%s], out of space\n", deviceName.c_str());
+    return false;
+}
+
+SW::WriteRun SW::runDeviceWrite (const std::string& name, bool unlinkFirst, bool ownsData,
+                                 std::shared_ptr<juce::MemoryBlock> data, int timeoutMs)
+{
+    if (data != nullptr && data->getSize() >= (size_t) std::numeric_limits<int32_t>::max())
+        failWith ("ERROR executing command : FFS Write - the block is too large for a device file");
+    if (unlinkFirst)
+        unlinkDeviceFile (name);
+
+    CommandRequest request;
+    request.id = FileSystemSteps::writeId;
+    request.payload = DeviceFileName::openPayload (DeviceFileName::writeMode, name);
+    request.data = data == nullptr || ownsData ? std::move (data) : std::make_shared<juce::MemoryBlock> (*data);
+    request.timeoutMs = (uint32_t) (timeoutMs > 0 ? timeoutMs : fileWriteTimeoutMs);
+    request.noCoalesce = true;
+
+    // Not execute: a run that ended with Error still hands back its results (the out-of-space
+    // flag, the device's failure), which the caller needs to clean up.
+    const auto outcome = commandManager->enqueue (request);
+    request.data.reset();
+    const auto future = outcome->getFuture();
+    auto ended = CommandState::Timeout;
+    if (future.wait_for (std::chrono::milliseconds (request.timeoutMs)) == std::future_status::ready)
+        ended = future.get();
+    return { ended, ended == CommandState::Timeout ? nullptr : outcome->getResult() };
+}
+
+void SW::failDeviceWrite (const WriteRun& run)
+{
+    std::string text = "ERROR executing command : FFS Write - " + Command::getStatusText ((int) run.first);
+    if (run.second != nullptr && ! run.second->workText.empty())
+        text += " (" + run.second->workText + ")";
+    failWith (text);
+}
+
+void SW::unlinkDeviceFile (const std::string& name)
+{
+    CommandRequest unlink;
+    unlink.id = FileSystemSteps::unlinkId;
+    unlink.text = name;
+    unlink.timeoutMs = unlinkTimeoutMs;
+    unlink.noCoalesce = true;
+    execute (unlink); // whatever its status: a missing file is fine
+}
