@@ -34,6 +34,9 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     installStandardHandlers();
     record = std::make_unique<DeviceRecord> (*this);
     tuner = std::make_unique<DeviceTuner> (*this);
+    songList = std::make_unique<DeviceSongList> (*this);
+    irSlots = std::make_unique<DeviceIrSlots> (*this);
+    events = std::make_unique<DeviceEvents> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 

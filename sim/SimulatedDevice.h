@@ -3,6 +3,9 @@
 #include "sim/DeviceRecord.h"
 #include "sim/DeviceTuner.h"
 #include "sim/VirtualMidiPorts.h"
+#include "sim/extended/DeviceEvents.h"
+#include "sim/extended/DeviceIrSlots.h"
+#include "sim/extended/DeviceSongList.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -97,6 +100,10 @@ public:
 
     DeviceRecord& getRecord() { return *record; }
     DeviceTuner& getTuner() { return *tuner; }
+    // The extended functions: song list, IR slots, and what the device reports by itself.
+    DeviceSongList& getSongList() { return *songList; }
+    DeviceIrSlots& getIrSlots() { return *irSlots; }
+    DeviceEvents& getEvents() { return *events; }
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -173,4 +180,8 @@ private:
 
     std::unique_ptr<DeviceRecord> record;
     std::unique_ptr<DeviceTuner> tuner;
+    // The extended functions.
+    std::unique_ptr<DeviceSongList> songList;
+    std::unique_ptr<DeviceIrSlots> irSlots;
+    std::unique_ptr<DeviceEvents> events;
 };

@@ -23,6 +23,11 @@ public:
     void patchListChanged() override { record ("patchList"); }
     void hardwareModeEvent (int code) override { record ("hardware:" + std::to_string (code)); }
     void hardwareUiStateChanged (int code) override { record ("ui:" + std::to_string (code)); }
+    void rhythmLooperInfoReceived() override { record ("rhythmLooper"); }
+    void firmwareUpdateProgress (int stage, float fraction) override
+    {
+        record ("firmware:" + std::to_string (stage) + ":" + std::to_string ((int) (fraction * 100.0f)));
+    }
 
     std::vector<std::string> events() const;
     int count (const std::string& event) const;
