@@ -3,6 +3,7 @@
 #include "online/AppVersion.h"
 #include "online/Cache.h"
 #include "online/ConnectionListener.h"
+#include "online/EmulatableModel.h"
 #include "online/ModelVersion.h"
 #include "online/PathLocks.h"
 #include "online/ServerAddresses.h"
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -119,6 +121,18 @@ public:
     // its destructor removes it and waits for the loads running.
     void installEffectLoader();
 
+    // Emulation data: the emulatable-model list and, per model, its picture, identity file and
+    // patch set. Online the list and the files are downloaded into the cache; offline the cached
+    // list is read and every model in it counts as available. The value: whether a list was read.
+    // Runs on a tracked thread; Stop ends it, and its value is then false.
+    std::future<bool> DownloadEmulations();
+    // The list parser: throws the int 4 for an empty text; false for a text that is not JSON
+    // (nothing changes). Entries with an unusable id, name or file name are skipped.
+    bool processEmulations (juce::String text);
+    // Pointers into a store that only grows: they stay valid across every rebuild of the list.
+    std::vector<EmulatableModel*> GetAvailableEmulations() const;
+    std::vector<EmulatableModel*> getEmulatableModels() const;
+
 protected:
     // Transfer helpers. Missing or unusable data (no connection, a status other than 2xx, an
     // incomplete or empty body) throws the int 4.
@@ -162,6 +176,12 @@ private:
     void cancelRequests();
     void throwIfStopping() const;
 
+    // Emulation data.
+    bool runEmulationDownload();
+    bool downloadEmulations();
+    bool readCachedEmulations();
+    void downloadEmulationModel (EmulatableModel& model);
+
     Options options;
 
     std::atomic<ServerStatus> status { ServerStatus::Unknown };
@@ -203,6 +223,13 @@ private:
     uint64_t languageRound = 0;
     bool languageAnswer = true;
 
+
+    // Emulation data: every record ever listed (only grows, so records never move) and the
+    // current list, in list order, both under emulationLock.
+    std::deque<EmulatableModel> emulationStore;
+    std::vector<EmulatableModel*> emulatableModels;
+    mutable std::mutex emulationLock;
+    std::mutex emulationRunLock; // one emulation download at a time
     PathLocks fileLocks; // module and companion files being fetched
     std::atomic<bool> effectLoaderInstalled { false };
 

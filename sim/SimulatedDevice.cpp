@@ -38,6 +38,9 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     tuner = std::make_unique<DeviceTuner> (*this);
     patches = std::make_unique<DevicePatches> (*this);
     fileSystem = std::make_unique<DeviceFileSystem> (*this);
+    songList = std::make_unique<DeviceSongList> (*this);
+    irSlots = std::make_unique<DeviceIrSlots> (*this);
+    events = std::make_unique<DeviceEvents> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 

@@ -4,6 +4,9 @@
 #include "sim/DeviceTuner.h"
 #include "sim/VirtualMidiPorts.h"
 #include "sim/patches/DevicePatches.h"
+#include "sim/extended/DeviceEvents.h"
+#include "sim/extended/DeviceIrSlots.h"
+#include "sim/extended/DeviceSongList.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -104,6 +107,10 @@ public:
     DevicePatches& getPatches() { return *patches; }
     // Its file system: stored files, transfers, fault switches, files it sends.
     DeviceFileSystem& getFileSystem() { return *fileSystem; }
+    // The extended functions: song list, IR slots, and what the device reports by itself.
+    DeviceSongList& getSongList() { return *songList; }
+    DeviceIrSlots& getIrSlots() { return *irSlots; }
+    DeviceEvents& getEvents() { return *events; }
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -182,4 +189,8 @@ private:
     std::unique_ptr<DeviceTuner> tuner;
     std::unique_ptr<DevicePatches> patches;
     std::unique_ptr<DeviceFileSystem> fileSystem;
+    // The extended functions.
+    std::unique_ptr<DeviceSongList> songList;
+    std::unique_ptr<DeviceIrSlots> irSlots;
+    std::unique_ptr<DeviceEvents> events;
 };

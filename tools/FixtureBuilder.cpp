@@ -1,5 +1,6 @@
 #include "FixtureBuilder.h"
 
+#include "FixtureEmulations.h"
 #include "FixtureModules.h"
 
 namespace
@@ -48,7 +49,9 @@ juce::String FixtureBuilder::build()
     for (const auto& definition : *root.getProperty ("archives", {}).getArray())
         if (auto error = buildArchive (definition); error.isNotEmpty())
             return error;
-    return FixtureModules::write (definitions, output);
+    if (auto error = FixtureModules::write (definitions, output); error.isNotEmpty())
+        return error;
+    return FixtureEmulations::write (definitions, output);
 }
 
 juce::String FixtureBuilder::copyStaticFiles()

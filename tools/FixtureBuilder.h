@@ -4,7 +4,8 @@
 
 // Writes the fixture server's tree from the definitions kept in the repository: the static files
 // of <definitions>/server copied as they are, and the zip archives that <definitions>/archives.json
-// describes (good ones and deliberately broken ones).
+// describes (good ones and deliberately broken ones), the effect modules of modules.json and the
+// emulation data of emulations.json.
 class FixtureBuilder
 {
 public:

@@ -85,6 +85,12 @@ public:
     // Runs work on a thread the controller tracks and waits for before it goes.
     void runOnControllerThread (std::function<void()> job);
 
+    // Answers to the device's own requests; each returns at once (reply handlers call them).
+    void acknowledgePowerDown();
+    void serveFileRequest (int value, std::string name);
+    // The patch the device preselected, -1 before any.
+    int getPreselectedPatch() const;
+
     // Reply handlers: bound to the commands of the table; run on the MIDI thread.
     bool commandReceived (Command& command, bool afterReply);
     bool filesystemCommandReceived (Command& command, bool afterReply);
@@ -277,6 +283,14 @@ private:
     void emulationCheckReceived (const SysExMessage& reply);
     void versionsReceived (const SysExMessage& reply);
     void respondenceReceived (const SysExMessage& reply);
+
+    // The extended replies and device messages.
+    void songListReceived (const SysExMessage& reply);
+    void irListReceived (const SysExMessage& reply, int maskWordCount);
+    void preselectReceived (const SysExMessage& message);
+    void asyncModeChanged (int uiState);
+    void rhythmLooperReceived (const SysExMessage& message);
+    void reconnectRequested();
 
     ServerConnection& server;
 

@@ -119,3 +119,9 @@ unsigned SW::Queries::unitIndexOfSlot (unsigned slot) const
         return slot; // past every patch: no unit there
     return sw.unitIndexOfSlot ((uint8_t) slot);
 }
+
+int SW::getPreselectedPatch() const
+{
+    std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return patchBank.preselectedPatch;
+}

@@ -26,6 +26,11 @@ public:
     void effectDisplayChanged (DevicePatch*) override { record ("display"); }
     void editingPatchReset (DevicePatch*) override { record ("reset"); }
     void storageFull (int code) override { record ("storageFull:" + std::to_string (code)); }
+    void rhythmLooperInfoReceived() override { record ("rhythmLooper"); }
+    void firmwareUpdateProgress (int stage, float fraction) override
+    {
+        record ("firmware:" + std::to_string (stage) + ":" + std::to_string ((int) (fraction * 100.0f)));
+    }
 
     std::vector<std::string> events() const;
     int count (const std::string& event) const;

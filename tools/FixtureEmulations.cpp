@@ -1,0 +1,95 @@
+#include "FixtureEmulations.h"
+
+#include "FixtureModules.h"
+#include "support/PatchBlockBuilder.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace
+{
+juce::String writeFile (const juce::File& output, const juce::String& path, const juce::MemoryBlock& content)
+{
+    const auto target = output.getChildFile (path);
+    if (path.isEmpty() || ! target.isAChildOf (output))
+        return "bad emulation file path \"" + path + "\"";
+    if (! target.getParentDirectory().createDirectory() || ! target.replaceWithData (content.getData(), content.getSize()))
+        return "cannot write " + target.getFullPathName();
+    return {};
+}
+
+// A small picture in the model's colour with a lighter band, so each model's picture differs.
+juce::MemoryBlock picture (const juce::var& colour)
+{
+    const auto channel = [&] (int i) { return (juce::uint8) (int) colour[i]; };
+    const juce::Colour base (channel (0), channel (1), channel (2));
+    juce::Image image (juce::Image::RGB, 64, 40, true, juce::SoftwareImageType());
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            image.setPixelAt (x, y, (y / 10) % 2 == 1 ? base.brighter (0.6f) : base);
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.9f);
+    if (! jpeg.writeImageToStream (image, out))
+        return {};
+    return out.getMemoryBlock();
+}
+} // namespace
+
+juce::String FixtureEmulations::identityText (const juce::String& modelId, const juce::String& modelName)
+{
+    return "Strumwell fixture identity\nmodelId=" + modelId + "\nmodelName=" + modelName + "\n";
+}
+
+juce::MemoryBlock FixtureEmulations::patchFile (const juce::String& shortName, int count, int length)
+{
+    juce::MemoryBlock file;
+    for (int n = 1; n <= count; ++n)
+    {
+        const auto name = (shortName + " P" + juce::String (n).paddedLeft ('0', 2)).toStdString();
+        auto block = strumwell::test::PatchBlockBuilder::standard().name (name).totalLength ((uint32_t) length).build();
+        if ((int) block.getSize() > length)
+            return {};
+        block.ensureSize ((size_t) length, true);
+        file.append (block.getData(), (size_t) length);
+    }
+    return file;
+}
+
+juce::String FixtureEmulations::write (const juce::File& definitions, const juce::File& output)
+{
+    const auto file = definitions.getChildFile ("emulations.json");
+    juce::var root;
+    const auto parsed = juce::JSON::parse (file.loadFileAsString(), root);
+    if (parsed.failed() || root.getProperty ("models", {}).getArray() == nullptr)
+        return "cannot read " + file.getFullPathName() + ": " + parsed.getErrorMessage();
+
+    const auto folder = root.getProperty ("folder", {}).toString() + "/";
+    const int count = root.getProperty ("patchCount", 1);
+    const int length = root.getProperty ("patchLength", 512);
+    for (const auto& model : *root.getProperty ("models", {}).getArray())
+    {
+        const auto name = model.getProperty ("modelName", {}).toString();
+        const auto image = picture (model.getProperty ("colour", {}));
+        if (image.isEmpty())
+            return "cannot draw the picture of " + name;
+        if (auto error = writeFile (output, folder + model.getProperty ("picture", {}).toString(), image); error.isNotEmpty())
+            return error;
+
+        const auto identity = identityText (model.getProperty ("modelId", {}).toString(), name);
+        const juce::MemoryBlock identityBytes (identity.toRawUTF8(), identity.getNumBytesAsUTF8());
+        if (auto error = writeFile (output, folder + model.getProperty ("identity", {}).toString(), identityBytes);
+            error.isNotEmpty())
+            return error;
+
+        const auto archive = model.getProperty ("archive", {}).toString();
+        if (archive.isEmpty())
+            continue; // missing on purpose
+        const auto patches = patchFile (model.getProperty ("short", {}).toString(), count, length);
+        if (patches.isEmpty())
+            return "the patch blocks of " + name + " do not fit " + juce::String (length) + " bytes";
+        const auto zip = FixtureModules::singleEntryZip (model.getProperty ("entry", {}).toString(), patches);
+        if (auto error = writeFile (output, folder + archive, zip); error.isNotEmpty())
+            return error;
+    }
+    return {};
+}
