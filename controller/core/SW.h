@@ -216,6 +216,25 @@ public:
     std::vector<DisplaySlot> getDisplayTableCopy() const;
     void setInEditor (bool value) { inEditor = value; }
 
+    //==============================================================================
+    // The device's effect list, effect writing and synchronisation (controller/effects).
+
+    // Reconciles the device's effect modules with the local library; throws what the
+    // file-system commands throw.
+    void getFxParamInfo (bool disableUi);
+
+    //==============================================================================
+    // Connect and disconnect (controller/link).
+
+    //==============================================================================
+    // The editing patch, parameter and chain edits, patch writing and saving (controller/editing).
+
+    //==============================================================================
+    // Tile queries, clips (controller/tiles); IR slots, tuner and screens (controller/hardware).
+
+    //==============================================================================
+    // Firmware update, emulation change, ALL Initialize (controller/maintenance).
+
 private:
     // The reply handlers' parts, by command family.
     bool patchRequestAboutToGo (Command& command);
@@ -240,6 +259,16 @@ private:
     void displayParamsReceived (Command& command, const SysExMessage& reply);
     void requestDisplayParamsNow (uint8_t unit);
     void announceEvent (int code, int target);
+
+    // controller/effects
+
+    // controller/link
+
+    // controller/editing
+
+    // controller/tiles, controller/hardware
+
+    // controller/maintenance
 
 private:
     // What the patch queries ask of the connected device.

@@ -148,7 +148,3 @@ void SW::loadAllPatches()
     }
 }
 
-void SW::countFxUsage (bool)
-{
-    // The usage counts come with the effect synchronisation; until then there is nothing to count.
-}
