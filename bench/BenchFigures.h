@@ -18,6 +18,10 @@ constexpr const char* tripFloorCounter = "trip_floor_us";
 constexpr const char* programCpuCounter = "cpu_program";
 constexpr const char* processCpuCounter = "cpu_process";
 
+// One reply's handling beside the modelled link's time to carry it.
+constexpr const char* handlerUsCounter = "handler_us";
+constexpr const char* linkFloorUsCounter = "link_floor_us";
+
 constexpr size_t linkCommands = 500;
 constexpr size_t linkReplyPayload = 128; // data bytes of each reply in the modelled-link run
 

@@ -101,6 +101,27 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                      "floor (1 ms latency, 100 KB/s)", floor, ratioText (run, floor), "", true, false });
     }
 
+    for (const auto& [name, label] : { std::pair { "BM_FileWrite256K", "writing a 256 KiB device file" },
+                                       std::pair { "BM_FileRead256K", "reading a 256 KiB device file" } })
+    {
+        if (! results.has (name))
+            continue;
+        const double run = results.counter (name, runCounter);
+        const double floor = results.counter (name, floorCounter);
+        table.add ({ std::string (label) + " over the modelled link", run, "ms",
+                     "floor (its messages' latency and bytes)", floor, ratioText (run, floor), "<= 1.10x",
+                     floor > 0.0 && run <= 1.10 * floor, true });
+    }
+
+    if (results.has ("BM_PatchLoadReply"))
+    {
+        const double handler = results.counter ("BM_PatchLoadReply", handlerUsCounter);
+        const double carry = results.counter ("BM_PatchLoadReply", linkFloorUsCounter);
+        table.add ({ "handling one \"Patch Load\" reply of a 1 KiB block", handler, "us",
+                     "the modelled link carrying it", carry, ratioText (handler, carry), "<= 0.05x",
+                     carry > 0.0 && handler <= 0.05 * carry, true });
+    }
+
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
     const double parsed = MemoryProbe::measure (program, MemoryProbe::Work::parseBlocks);
     if (built > 0.0 && parsed > 0.0)
