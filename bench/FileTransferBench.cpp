@@ -4,6 +4,9 @@
 #include "BenchFigures.h"
 
 #include "support/ControllerRig.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +54,9 @@ std::shared_ptr<juce::MemoryBlock> benchFile()
 template <typename Run>
 void transferRuns (benchmark::State& state, bool write, Run&& run)
 {
+    // As in the tests: a home of its own, and this thread as the message thread.
+    strumwell::test::TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
     strumwell::test::ControllerRig::Settings settings;
     settings.device.link.modelled = true;
     strumwell::test::ControllerRig rig (settings);

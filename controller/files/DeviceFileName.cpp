@@ -11,8 +11,11 @@ std::array<uint8_t, DeviceFileName::fieldLength> DeviceFileName::field (const st
 
 std::vector<uint8_t> DeviceFileName::openPayload (uint8_t mode, const std::string& nameOrDescriptor)
 {
+    // Sized once and filled in place: growing a one-byte vector by insert trips GCC 12's
+    // array-bounds warning at -O3.
     const auto name = field (nameOrDescriptor);
-    std::vector<uint8_t> payload { mode };
-    payload.insert (payload.end(), name.begin(), name.end());
+    std::vector<uint8_t> payload (1 + name.size());
+    payload[0] = mode;
+    std::copy (name.begin(), name.end(), payload.begin() + 1);
     return payload;
 }
