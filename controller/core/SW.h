@@ -345,6 +345,7 @@ private:
     std::atomic<bool> started { false };
     std::atomic<bool> inEditor { false };
     std::atomic<bool> fxParamInfoLoaded { false };
+    // Changed only under editingLock and then dataLock (that order, always); read under either.
     DevicePatch uneditedCopy;
     std::mutex editingLock;
     std::mutex disconnectionLock;

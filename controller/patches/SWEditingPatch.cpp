@@ -109,7 +109,9 @@ void SW::ResetCurrentPatchToUnedited()
 
 DevicePatch SW::getUneditedCopy()
 {
-    std::lock_guard<std::mutex> editing (editingLock);
+    // Every change holds both locks, so the data lock alone reads it, also for a caller that
+    // holds the data lock already (taking the editing lock then would invert the order).
+    std::lock_guard<std::recursive_mutex> guard (dataLock);
     return uneditedCopy;
 }
 
