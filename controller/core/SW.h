@@ -84,6 +84,8 @@ public:
 
     // Runs work on a thread the controller tracks and waits for before it goes.
     void runOnControllerThread (std::function<void()> job);
+    // Returns once every job of runOnControllerThread has ended, also those they started.
+    void waitForControllerThreads() { tasks.joinAll(); }
 
     // Answers to the device's own requests; each returns at once (reply handlers call them).
     void acknowledgePowerDown();

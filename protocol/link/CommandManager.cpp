@@ -255,6 +255,9 @@ void CommandManager::run()
         try
         {
             send (*command, request, epoch);
+            // The command holds the run's data block from here; the reply may release the
+            // caller before this thread wakes, and the caller may count on the block being let go.
+            request.data.reset();
             {
                 // Everything is sent: from now on the reply may release the caller itself.
                 std::lock_guard<std::recursive_mutex> guard (dispatchLock);
@@ -275,6 +278,7 @@ void CommandManager::run()
         if (! spinFor (spinBudget, [this] { return dispatchLock.try_lock(); }))
             dispatchLock.lock();
         std::lock_guard<std::recursive_mutex> guard (dispatchLock, std::adopt_lock);
+        request.data.reset();
         finishRun (*command, request.outcome, state);
         justRan = true;
     }

@@ -147,6 +147,8 @@ TEST_F (ParamChange, OnOffOfASlotSwitchesItsUnitAndTarget90IsAnOrdinarySlotHere)
     rig.turnKnob (0, 90, 0, 1);
     EXPECT_TRUE (rig.logged ("invalid index (mod: 90"));
 
+    // The display texts each turn asks for set on/off too: let them all arrive first.
+    rig.sw().waitForControllerThreads();
     rig.sw().waitForAsyncCalls();
     EXPECT_EQ (rig.delegate.count ("event:16"), 1) << "a toggled unit is not announced";
     std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());

@@ -271,6 +271,7 @@ TEST (Selection, SelectEditorSendsBankAndProgramAndReadsThePatch)
     EXPECT_EQ (rig.sw().getEditingPatchIndex(), 7);
     EXPECT_EQ (rig.sw().getDeviceSelectedPatch(), 7);
     EXPECT_TRUE (rig.delegate.waitFor ("event:7"));
+    EXPECT_TRUE (rig.device().waitForReceived (5, 3000)) << "the acknowledgement follows the dump";
     auto commands = rig.receivedCommands();
     commands.resize (5);
     EXPECT_EQ (commands, (Commands { "B0", "B0", "C0", "64 13", "00" }))
