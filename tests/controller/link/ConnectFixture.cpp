@@ -36,10 +36,18 @@ ConnectFixture::ConnectFixture (DeviceProfile p, ControllerRig::Settings setting
 
 ConnectFixture::~ConnectFixture()
 {
-    sw().removeListener (&delegate);
-    rig.destroyController();
+    destroyController();
     rig.connection().removeListener (&listener);
     setDebugLogSink ({});
+}
+
+void ConnectFixture::destroyController()
+{
+    if (controllerGone)
+        return;
+    controllerGone = true;
+    sw().removeListener (&delegate);
+    rig.destroyController();
 }
 
 std::vector<std::vector<uint8_t>> ConnectFixture::standardBlocks (uint16_t count)

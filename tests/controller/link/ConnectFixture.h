@@ -24,6 +24,8 @@ public:
     ~ConnectFixture();
 
     SW& sw() { return rig.controller(); }
+    // Destroys the controller now, as quitting does.
+    void destroyController();
     SimulatedDevice& device() { return rig.device(); }
 
     // Starts the server connection with that model-version list and waits for its lists.
@@ -49,6 +51,7 @@ public:
 private:
     static ControllerRig::Settings withDevice (const DeviceProfile& profile, ControllerRig::Settings settings);
 
+    bool controllerGone = false;
     mutable std::mutex logLock;
     std::vector<std::string> logLines;
 };
