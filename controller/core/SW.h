@@ -3,6 +3,7 @@
 #include "controller/core/CompletionEvent.h"
 #include "controller/core/DeviceData.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
+#include "controller/extended/ReceivingStream.h"
 #include "protocol/effects/VdlEffect.h"
 #include "protocol/effects/VdlEffectList.h"
 #include "protocol/link/ThreadSafeBroadcaster.h"
@@ -306,6 +307,7 @@ private:
     void receiveFile (std::string name);
     const LinkTimings linkTimings;
     std::mutex fileRequestLock; // one file from the device at a time
+    ReceivingStream receivingStream;
 
     // controller/editing
 
