@@ -3,6 +3,9 @@
 #include "protocol/codec/SevenBitPacking.h"
 #include "protocol/support/DebugLog.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 constexpr int64_t powerdownDoneId = 0xF0002D;
@@ -105,6 +108,11 @@ void SW::receiveFile (std::string name)
             debugLog ("Receiving %s failed: %s\n", name.c_str(), e.what());
         }
         receivingStream.detach(); // a run that outlives this call writes nowhere
+        // The queue's own limit starts when the run is sent, a little after this caller's: let
+        // a run that is still going end before the next transfer takes the command.
+        for (int waited = 0; command->getStatus() == CommandState::Processing && waited < linkTimings.fileRequestTimeoutMs;
+             waited += 10)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
         received = received && file.getStatus().wasOk();
         file.flush();
         received = received && file.getStatus().wasOk();
