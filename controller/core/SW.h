@@ -298,8 +298,9 @@ private:
     void writeModelFile (const std::string& identityName);
     void waitForEffectLoads();
     void dropModelPictures();
-    // Until the firmware update lands here, a device that needs one cannot be connected.
-    [[noreturn]] void refuseOutdatedFirmware();
+    // Connect's step for a device whose firmware must be updated: false once the update has
+    // taken the device over (the connect ends without a result). For now it fails the connect.
+    bool handOverToFirmwareUpdate();
     // Sleeps up to ms; false when the link is being stopped.
     bool pauseUnlessStopping (int ms);
     void clearDeviceRecords();

@@ -108,7 +108,7 @@ bool SW::runConnectSteps()
 
     checked (enterAsyncId);
     if (versionToNumber (getFirmwareVersion()) < versionToNumber (version.modelVersion) && version.update)
-        refuseOutdatedFirmware();
+        return handOverToFirmwareUpdate();
 
     std::future<bool> emulations;
     if (id == emulatingDevice)
@@ -241,8 +241,9 @@ void SW::dropModelPictures()
     });
 }
 
-void SW::refuseOutdatedFirmware()
+bool SW::handOverToFirmwareUpdate()
 {
+    // No firmware update to hand over to yet: the device cannot be connected.
     failWith ("ERROR: firmware update required");
 }
 
