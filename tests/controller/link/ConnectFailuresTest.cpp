@@ -156,3 +156,16 @@ TEST (ConnectFailures, TheWaitForEffectLoadsIsBoundedAndEndsWhenTheLinkStops)
     }
     stuck->loadState = VdlEffect::loadFailed;
 }
+
+TEST (ConnectFailures, OnlyOlderFirmwareWithTheUpdateFlagStopsTheConnect)
+{
+    // The ordinary device runs "1.00"; the failing case is in the table above.
+    for (const auto* record : { R"({"modelId":"6E001200","modelVersion":"1.00","update":true})",
+                                R"({"modelId":"6E001200","modelVersion":"1.01","update":false})" })
+    {
+        SCOPED_TRACE (record);
+        ConnectFixture f (DeviceProfile::ordinary());
+        f.startServer (versionsWith (record));
+        EXPECT_TRUE (f.startAndWaitFor (DeviceState::Connected));
+    }
+}
