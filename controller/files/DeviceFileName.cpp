@@ -14,9 +14,6 @@ std::vector<uint8_t> DeviceFileName::openPayload (uint8_t mode, const std::strin
     // Sized once and filled in place: growing a one-byte vector by insert trips GCC 12's
     // array-bounds warning at -O3.
     const auto name = field (nameOrDescriptor);
-    std::vector<uint8_t> payload { mode };
-    for (auto b : name) // not insert: GCC 12's -O3 array-bounds check misreads it
-        payload.push_back (b);
     std::vector<uint8_t> payload (1 + name.size());
     payload[0] = mode;
     std::copy (name.begin(), name.end(), payload.begin() + 1);
