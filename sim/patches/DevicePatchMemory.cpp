@@ -340,13 +340,15 @@ DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uin
 {
     if (body.size() < 13)
         return {};
-    const bool embedded = (device.getRecord().get().patchSupport.generationBits & 2u) != 0;
-    const uint8_t pseudoUnit = embedded ? 100 : 10;
+    const auto generationBits = device.getRecord().get().patchSupport.generationBits;
+    const bool embedded = (generationBits & 2u) != 0;
     const uint8_t nameTarget = embedded ? 95 : 9;
     const uint8_t target = body[6], param = body[7];
+    // A device of a later generation takes the patch pseudo-unit at 100 too.
+    const bool toPatch = target == (embedded ? 100 : 10) || (generationBits > 1 && target == 100);
 
     bool dump = false, echo = false;
-    if (target == pseudoUnit)
+    if (toPatch)
     {
         dump = param == 7 || param == 8 || param == 9; // chain edits
         echo = ! dump && param != 1;                   // the display window moves silently
@@ -365,7 +367,9 @@ DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uin
     change.param = param;
     change.value = (uint32_t) DeviceCodec::fromGroups (body.data() + 8, 5);
     std::lock_guard<std::mutex> guard (lock);
-    EditBufferChanges::apply (editBuffer, layout.dataLength, change, embedded, device.getPatches().settings);
+    change.kind = toPatch ? EditBufferChanges::Kind::Patch
+                          : (target == nameTarget ? EditBufferChanges::Kind::Name : EditBufferChanges::Kind::Slot);
+    EditBufferChanges::apply (editBuffer, layout.dataLength, change, device.getPatches().settings);
     if (dump)
         return { DevicePatchMessages::editBuffer (editBufferFlag, editBuffer, false) };
     if (echo)

@@ -45,12 +45,10 @@ bool applyToPatch (EditBufferBlock& block, const EditBufferChanges::Change& chan
 }
 } // namespace
 
-bool EditBufferChanges::apply (std::vector<uint8_t>& editBuffer, size_t length, const Change& change, bool embedded,
+bool EditBufferChanges::apply (std::vector<uint8_t>& editBuffer, size_t length, const Change& change,
                                DeviceSettings& settings)
 {
-    const uint8_t pseudoUnit = embedded ? 100 : 10;
-    const uint8_t nameTarget = embedded ? 95 : 9;
-    if (change.target == pseudoUnit && applySetting (change, settings))
+    if (change.kind == Kind::Patch && applySetting (change, settings))
         return true;
 
     EditBufferBlock block;
@@ -58,11 +56,11 @@ bool EditBufferChanges::apply (std::vector<uint8_t>& editBuffer, size_t length, 
         return false;
 
     bool changed = false;
-    if (change.target == pseudoUnit)
+    if (change.kind == Kind::Patch)
     {
         changed = applyToPatch (block, change);
     }
-    else if (change.target == nameTarget)
+    else if (change.kind == Kind::Name)
     {
         block.setNameCharacter (change.param, (uint8_t) (change.value & 0xFF));
         changed = change.param < 10;

@@ -12,8 +12,17 @@ class DeviceSettings;
 class EditBufferChanges
 {
 public:
+    // What the target addresses: the patch pseudo-unit, the name, or a slot (or 90-92, on/off).
+    enum class Kind
+    {
+        Patch,
+        Name,
+        Slot
+    };
+
     struct Change
     {
+        Kind kind = Kind::Slot;
         uint8_t target = 0;
         uint8_t param = 0;
         uint32_t value = 0;
@@ -21,6 +30,5 @@ public:
 
     // Applies the change to the edit buffer (kept `length` bytes long) or the settings; false when
     // the buffer holds no block or the change addresses nothing the device has.
-    static bool apply (std::vector<uint8_t>& editBuffer, size_t length, const Change& change, bool embedded,
-                       DeviceSettings& settings);
+    static bool apply (std::vector<uint8_t>& editBuffer, size_t length, const Change& change, DeviceSettings& settings);
 };
