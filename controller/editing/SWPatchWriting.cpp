@@ -115,7 +115,18 @@ bool SW::WritePatch (DevicePatch* patch, bool nameOnly, bool muteAudio, bool dis
         patch->needsWrite = false;
         request.payload = scratch.request.payload;
     }
-    executeChecked (request); // always waits: the caller learns of a refusal
+    try
+    {
+        executeChecked (request); // always waits: the caller learns of a refusal
+    }
+    catch (const std::exception&)
+    {
+        // A refused patch keeps its mark: its changes are not lost.
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        if (auto* inList = findByNumber (patchBank.patches, patch->number))
+            inList->needsWrite = true;
+        throw;
+    }
     return true;
 }
 
