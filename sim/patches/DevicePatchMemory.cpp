@@ -114,7 +114,15 @@ void DevicePatchMemory::select (unsigned number)
 {
     selected = number;
     if (number < slots.size())
+    {
         editBuffer = slots[number];
+        editBufferStored = true;
+    }
+}
+
+uint8_t DevicePatchMemory::bufferFlag() const
+{
+    return editBufferStored ? editBufferFlag : 0; // an edited buffer is not as stored
 }
 
 juce::MidiMessage DevicePatchMemory::slotMessage (unsigned slot, StepFaults::Step step) const
@@ -133,7 +141,7 @@ void DevicePatchMemory::sendEditBuffer()
 {
     std::lock_guard<std::mutex> guard (lock);
     const auto fault = faults.find (StepFaults::Step::EditDump);
-    device.sendUnsolicited (DevicePatchMessages::editBuffer (editBufferFlag, editBuffer, fault.corruptCrc));
+    device.sendUnsolicited (DevicePatchMessages::editBuffer (bufferFlag(), editBuffer, fault.corruptCrc));
 }
 
 void DevicePatchMemory::selectOnDevice (unsigned number)
@@ -333,7 +341,7 @@ DevicePatchMemory::Replies DevicePatchMemory::editDump()
     std::lock_guard<std::mutex> guard (lock);
     const auto fault = faults.find (StepFaults::Step::EditDump);
     // The editor's acknowledgement that follows has no handler: it stays unanswered.
-    return { DevicePatchMessages::editBuffer (editBufferFlag, editBuffer, fault.corruptCrc) };
+    return { DevicePatchMessages::editBuffer (bufferFlag(), editBuffer, fault.corruptCrc) };
 }
 
 DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uint8_t>& body)
@@ -369,9 +377,10 @@ DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uin
     std::lock_guard<std::mutex> guard (lock);
     change.kind = toPatch ? EditBufferChanges::Kind::Patch
                           : (target == nameTarget ? EditBufferChanges::Kind::Name : EditBufferChanges::Kind::Slot);
-    EditBufferChanges::apply (editBuffer, layout.dataLength, change, device.getPatches().settings);
+    if (EditBufferChanges::apply (editBuffer, layout.dataLength, change, device.getPatches().settings))
+        editBufferStored = false;
     if (dump)
-        return { DevicePatchMessages::editBuffer (editBufferFlag, editBuffer, false) };
+        return { DevicePatchMessages::editBuffer (bufferFlag(), editBuffer, false) };
     if (echo)
     {
         auto copy = body;

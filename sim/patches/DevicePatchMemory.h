@@ -40,7 +40,7 @@ public:
     std::vector<uint8_t> getEditBuffer() const;
     void setEditBuffer (std::vector<uint8_t> raw);
     unsigned getSelected() const;
-    // The flag byte of the edit-buffer messages (not 0: the buffer is as stored).
+    // The flag byte of the edit-buffer messages while the buffer is as stored (0 once edited).
     void setEditBufferFlag (uint8_t flag);
     // The origin byte the device's echoes of parameter changes carry.
     void setEchoOrigin (uint8_t origin);
@@ -76,6 +76,7 @@ private:
     juce::MidiMessage slotMessage (unsigned slot, StepFaults::Step step) const; // under lock
     std::vector<uint8_t> fitted (std::vector<uint8_t> raw) const;                 // under lock
     void select (unsigned number);                                               // under lock
+    uint8_t bufferFlag() const;                                                  // under lock
 
     SimulatedDevice& device;
     StepFaults& faults;
@@ -85,6 +86,7 @@ private:
     std::vector<uint8_t> editBuffer;
     unsigned selected = 0;
     uint8_t editBufferFlag = 1;
+    bool editBufferStored = true; // false once the editor changed it, until a selection or save
     uint8_t echoOrigin = 1;
     std::array<uint8_t, 2> pendingBank {}; // MSB and LSB of a selection under way
     std::vector<unsigned> writtenSlots;

@@ -149,40 +149,35 @@ TEST_F (EditMessages, ChainEditsAddressThePatchPseudoUnitBySlot)
 {
     chainWithSpans010();
     rig.sw().moveUnit (0, 3); // to the slot after unit 2: 4
-    ASSERT_TRUE (rig.delegate.waitFor ("editingPatch"));
+    // The device moved unit 0 behind the others and its dump brought the chain back.
+    ASSERT_TRUE (waitForEditing (slotsAre ({ 0x01000030, 1, 0x01000040, 0x01000020 })));
     auto sent = sentChanges (rig.device());
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (sent[0].target(), 10);
     EXPECT_EQ (sent[0].param(), 9);
     EXPECT_EQ (sent[0].value(), 512u);
-    {
-        // The device moved unit 0 behind the others and its dump brought the chain back.
-        std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
-        EXPECT_EQ (editing().slotEffectIds, (std::vector<uint32_t> { 0x01000030, 1, 0x01000040, 0x01000020 }));
-    }
 
     settle();
     rig.sw().deleteUnit (0); // the two-slot unit: both its slots go
-    ASSERT_TRUE (rig.delegate.waitFor ("editingPatch"));
+    ASSERT_TRUE (waitForEditing (slotsAre ({ 0x01000040, 0x01000020 })));
     sent = sentChanges (rig.device());
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (sent[0].bytes, (std::array<uint8_t, 8> { 0, 10, 8, 0, 0, 0, 0, 0 }));
 
     settle();
     rig.sw().insertUnit (1);
-    ASSERT_TRUE (rig.delegate.waitFor ("editingPatch"));
+    ASSERT_TRUE (waitForEditing (slotsAre ({ 0x01000040, 0, 0x01000020 })));
     sent = sentChanges (rig.device());
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (sent[0].bytes, (std::array<uint8_t, 8> { 0, 10, 7, 1, 0, 0, 0, 0 }));
     std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
-    EXPECT_EQ (editing().slotEffectIds, (std::vector<uint32_t> { 0x01000040, 0, 0x01000020 }));
     EXPECT_EQ (editing().slotCount, 3u);
 }
 
 TEST_F (EmbeddedEditMessages, TheSecondFormAndTheEmbeddedPseudoUnits)
 {
     rig.sw().deleteUnit (1);
-    ASSERT_TRUE (rig.delegate.waitFor ("editingPatch"));
+    ASSERT_TRUE (waitForEditing (slotsAre ({ 0x01000020, 1 })));
     rig.sw().SetGlobalParam (12, 3);
     auto name = editing();
     name.name = "N";
@@ -200,9 +195,10 @@ TEST_F (EmbeddedEditMessages, TheSecondFormAndTheEmbeddedPseudoUnits)
 TEST_F (SecondFormEditMessages, MoveTakesItsPseudoUnitByTheGenerationDeleteByTheEmbeddedBit)
 {
     rig.sw().moveUnit (0, 1);
-    ASSERT_TRUE (rig.delegate.waitFor ("editingPatch"));
+    ASSERT_TRUE (waitForChanges (1));
     rig.sw().deleteUnit (1);
-    ASSERT_TRUE (rig.delegate.waitFor ("editingPatch", 2));
+    ASSERT_TRUE (waitForChanges (2));
+    commandsBeforeSentinel();
     const auto sent = sentChanges (rig.device());
     ASSERT_EQ (sent.size(), 2u);
     EXPECT_EQ (sent[0].form, 0x20);

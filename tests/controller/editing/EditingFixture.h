@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,40 @@ protected:
     }
 
     DevicePatch& editing() { return *rig.sw().getEditingPatch(); }
+
+    static bool waitUntil (const std::function<bool()>& test, int timeoutMs = 5000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (! test())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return true;
+    }
+
+    // Waits until the editing patch meets the test (looked at under the data lock).
+    bool waitForEditing (const std::function<bool (const DevicePatch&)>& test, int timeoutMs = 5000)
+    {
+        return waitUntil (
+            [&] {
+                std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+                const auto* patch = rig.sw().getEditingPatch();
+                return patch != nullptr && test (*patch);
+            },
+            timeoutMs);
+    }
+
+    bool waitForChanges (size_t count)
+    {
+        return waitUntil ([&] { return sentChanges (rig.device()).size() >= count; });
+    }
+
+    static std::function<bool (const DevicePatch&)> slotsAre (std::vector<uint32_t> ids)
+    {
+        return [ids] (const DevicePatch& p) { return p.slotEffectIds == ids; };
+    }
 
     PatchMemoryRig rig;
 };
