@@ -140,10 +140,19 @@ void SW::patchDataIntoList (const SysExMessage& reply)
 {
     uint32_t cursor = patchDataFieldsStart;
     const auto location = PatchDataMessage::readLocation (reply, cursor);
-    std::lock_guard<std::recursive_mutex> guard (dataLock);
-    const auto number = (int) patchBank.getSlot (location.bank, location.row, location.column);
-    if (auto* patch = findByNumber (patchBank.patches, number))
-        decodeBlock (reply, cursor, *patch, "a saved patch");
+    bool editing = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        const auto number = (int) patchBank.getSlot (location.bank, location.row, location.column);
+        if (auto* patch = findByNumber (patchBank.patches, number))
+        {
+            decodeBlock (reply, cursor, *patch, "a saved patch");
+            editing = number == patchBank.editingIndex;
+        }
+    }
+    // What is stored is no longer an edit: the selection that follows must not undo it.
+    if (editing)
+        storeUneditedPatch();
 }
 
 void SW::patchDumpReceived (const SysExMessage& reply)

@@ -339,7 +339,9 @@ void CommandManager::send (Command& command, const CommandRequest& request, uint
             break;
         bool isLast = false;
         std::lock_guard<std::recursive_mutex> guard (dispatchLock);
-        message = command.getNextMessage (isLast);
+        // Copied, not moved: this JUCE's move assignment loses a heap-held message's bytes.
+        const auto next = command.getNextMessage (isLast);
+        message = next;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "sim/patches/StepFaults.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -39,12 +40,15 @@ public:
     std::vector<uint8_t> getEditBuffer() const;
     void setEditBuffer (std::vector<uint8_t> raw);
     unsigned getSelected() const;
-    // The flag byte of the edit-buffer messages (not 0: the buffer is as stored).
+    // The flag byte of the edit-buffer messages while the buffer is as stored (0 once edited).
     void setEditBufferFlag (uint8_t flag);
     // The origin byte the device's echoes of parameter changes carry.
     void setEchoOrigin (uint8_t origin);
     // Slots written by patch-data messages, in arrival order.
     std::vector<unsigned> getWrittenSlots() const;
+
+    // Holds the device's patch answers until `milliseconds` from now, so requests pile up.
+    void holdAnswers (int milliseconds);
 
     // On cue.
     void turnKnob (bool secondForm, uint8_t origin, uint8_t target, uint8_t param, uint32_t value);
@@ -67,9 +71,12 @@ private:
     Replies patchDelete (const std::vector<uint8_t>& body);
     Replies editDump();
     Replies paramChange (const std::vector<uint8_t>& body);
+    Replies patchSelect (const std::vector<uint8_t>& body);
+    void waitOutHold();
     juce::MidiMessage slotMessage (unsigned slot, StepFaults::Step step) const; // under lock
     std::vector<uint8_t> fitted (std::vector<uint8_t> raw) const;                 // under lock
     void select (unsigned number);                                               // under lock
+    uint8_t bufferFlag() const;                                                  // under lock
 
     SimulatedDevice& device;
     StepFaults& faults;
@@ -79,7 +86,9 @@ private:
     std::vector<uint8_t> editBuffer;
     unsigned selected = 0;
     uint8_t editBufferFlag = 1;
+    bool editBufferStored = true; // false once the editor changed it, until a selection or save
     uint8_t echoOrigin = 1;
     std::array<uint8_t, 2> pendingBank {}; // MSB and LSB of a selection under way
     std::vector<unsigned> writtenSlots;
+    std::chrono::steady_clock::time_point holdUntil {};
 };

@@ -180,8 +180,9 @@ TEST_F (ParamChange, TheDevicesOwnEditBufferReplacesTheEditingPatch)
     }());
     rig.memory().sendEditBuffer();
     EXPECT_TRUE (rig.delegate.waitFor ("event:11"));
+    // The copy's lock comes before the data lock.
+    EXPECT_EQ (rig.sw().getUneditedCopy().name, "Patch 1") << "an edited buffer is not the unedited copy";
     std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
     EXPECT_EQ (editing().name, "On HW");
-    EXPECT_EQ (rig.sw().getUneditedCopy().name, "Patch 1") << "an edited buffer is not the unedited copy";
     EXPECT_TRUE (rig.sw().isEditingPatchSettled());
 }

@@ -327,10 +327,10 @@ TEST (Selection, TheCurrentNumberAgainSendsNothingAndDropsEditsOnlyWithoutAutoSa
         rig.sw().setEditingPatchFromHw (2);
         rig.sw().waitForAsyncCalls();
         EXPECT_FALSE (rig.device().waitForReceived (1, 50)) << "auto-save " << autoSave;
-        std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
         const std::string expected = autoSave ? "Changed" : "Patch 2";
-        EXPECT_EQ (rig.sw().getEditingPatch()->name, expected) << "auto-save " << autoSave;
         EXPECT_EQ (rig.sw().getUneditedCopy().name, expected) << "the copy is taken again";
+        std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+        EXPECT_EQ (rig.sw().getEditingPatch()->name, expected) << "auto-save " << autoSave;
         EXPECT_EQ (rig.delegate.count ("reset"), autoSave ? 0 : 1);
     }
 }
@@ -360,8 +360,8 @@ TEST (PatchDump, UpdatesItsListPatchAndTellsTheEditorWhenItIsOpen)
     EXPECT_EQ (rig.delegate.count ("event:9"), 1);
     EXPECT_EQ (rig.delegate.count ("patchList"), 1);
 
+    EXPECT_EQ (rig.sw().getUneditedCopy().name, "From HW"); // its lock before the data lock
     std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
     EXPECT_EQ (rig.sw().getPatchList()[3].name, "From HW");
     EXPECT_EQ (rig.sw().getPatchList()[1].name, "From HW");
-    EXPECT_EQ (rig.sw().getUneditedCopy().name, "From HW");
 }
