@@ -98,5 +98,6 @@ bool SW::isCurrentPatchEdited()
 void SW::forgetUneditedCopy()
 {
     std::lock_guard<std::mutex> editing (editingLock);
+    std::lock_guard<std::recursive_mutex> guard (dataLock); // readers may hold only this one
     uneditedCopy = DevicePatch();
 }
