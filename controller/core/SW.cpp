@@ -64,6 +64,7 @@ SW::SW (Options options)
     invalidEffect.loadState = VdlEffect::loadFailed;
     registerCommands();
     installSeams();
+    fxWritePauseMs = options.fxWritePauseMs;
 }
 
 SW::~SW()

@@ -36,6 +36,7 @@ SW::Options ControllerRig::controllerOptions()
     options.pollIntervalMs = pollIntervalMs;
     options.server = server.get();
     options.fileWriteTimeoutMs = fileWriteTimeoutMs;
+    options.fxWritePauseMs = 1;
     return options;
 }
 
