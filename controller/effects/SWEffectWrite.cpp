@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr int companionTimeoutMs = 10000;
 constexpr uint32_t flushTimeoutMs = 10000;
 constexpr uint32_t spaceTimeoutMs = 5000;
 
@@ -266,13 +265,13 @@ bool SW::copyEffectFiles (VdlEffect& effect, bool replace, bool restore)
             if (! companion.empty())
             {
                 pauseBeforeFileWrite();
-                if (! writeLocalFile (companion, source, companionTimeoutMs))
+                if (! writeLocalFile (companion, source, 0))
                     return false;
             }
         }
     }
     pauseBeforeFileWrite();
-    if (! writeLocalFile (makeEffectFileName (effect.fileName), effect.localPath, companionTimeoutMs))
+    if (! writeLocalFile (makeEffectFileName (effect.fileName), effect.localPath, 0))
         return false;
     std::lock_guard<std::recursive_mutex> guard (dataLock);
     effect.availability = 0;
