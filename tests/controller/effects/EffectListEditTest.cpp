@@ -221,3 +221,75 @@ TEST_F (EffectListEdits, AFailedAddLeavesTheListAsItWas)
         EXPECT_NE (c.effect->availability, 0);
     }
 }
+
+TEST_F (EffectListEdits, AsynchronousWritesRunOneAfterTheOther)
+{
+    sync();
+    const auto ok = capability (0x2, 0x1, 1);
+    auto* p = makeEffect ("P1.VD2", "1.0", 0x05000030, ok);
+    auto* q = makeEffect ("Q1.VD2", "1.0", 0x04000040, ok);
+    delegate.clear();
+    sw().addEffect (p);
+    sw().addEffect (q);
+    EXPECT_GE (sw().getPendingFxWrites(), 1);
+    ASSERT_TRUE (waitForWrites());
+    EXPECT_EQ (sw().getPendingFxWrites(), 0);
+
+    const auto ids = deviceListIds();
+    EXPECT_NE (std::find (ids.begin(), ids.end(), 0x05000030u), ids.end());
+    EXPECT_NE (std::find (ids.begin(), ids.end(), 0x04000040u), ids.end());
+
+    // Each write whole before the next: module, list, flush, space.
+    const auto operations = fileOperations();
+    ASSERT_EQ (operations.size(), 8u);
+    const bool pFirst = operations[0] == "unlink P1.VD2";
+    const std::string firstModule = pFirst ? "unlink P1.VD2" : "unlink Q1.VD2";
+    const std::string secondModule = pFirst ? "unlink Q1.VD2" : "unlink P1.VD2";
+    EXPECT_EQ (operations, (std::vector<std::string> { firstModule, "unlink FLST_SEQ.VT2", "flush", "space", secondModule,
+                                                       "unlink FLST_SEQ.VT2", "flush", "space" }));
+    EXPECT_TRUE (delegate.waitFor ("effects", 4)) << "each write counts the usage and tells the list changed";
+}
+
+TEST_F (EffectListEdits, AddEffectsWithAnEmptyListStillFlushesOnAThreadOfItsOwn)
+{
+    sync();
+    delegate.clear();
+    rig.device().delayReplyTo (SimulatedDevice::makerKey ({ 0x60, 0x09 }), 300);
+    sw().addEffects ({});
+    EXPECT_EQ (sw().getPendingFxWrites(), 1) << "the caller is back before the flush is answered";
+    ASSERT_TRUE (waitForWrites());
+    EXPECT_EQ (fileOperations(), (std::vector<std::string> { "flush", "space" }));
+    EXPECT_TRUE (delegate.waitFor ("effects", 2));
+}
+
+TEST_F (EffectListEdits, FavouritesAreWrittenAndAnUnknownIdIsIgnored)
+{
+    sync();
+    sw().setEffectFavorite ((int) a20.id, true);
+    ASSERT_TRUE (waitForWrites());
+    EXPECT_EQ (deviceFile (listName), bytesOf (list ({ a1, a8, with (a20, 1, true) }, { b30 })));
+    sw().toggleEffectFavorite ((int) a20.id);
+    ASSERT_TRUE (waitForWrites());
+    EXPECT_EQ (deviceFile (listName), bytesOf (fixture));
+
+    rig.device().clearReceived();
+    sw().setEffectFavorite (0x05000077, true);
+    sw().toggleEffectFavorite (0x05000077);
+    sw().removeEffect (0x05000077);
+    EXPECT_EQ (sw().getPendingFxWrites(), 0);
+    EXPECT_TRUE (fileOperations().empty());
+}
+
+TEST_F (EffectListEdits, NoListChangeIsToldWhileUnloading)
+{
+    sync();
+    sw().setState (DeviceState::Unloading);
+    sw().waitForAsyncCalls();
+    delegate.clear();
+    auto& a1Effect = *known[0];
+    a1Effect.favorite = true;
+    EXPECT_EQ (sw().writeVdlList ({ &a1Effect }, SW::FxCmd::Modify, true), 1);
+    sw().waitForAsyncCalls();
+    EXPECT_EQ (delegate.count ("effects"), 0);
+    EXPECT_EQ (fileOperations().back(), "space");
+}
