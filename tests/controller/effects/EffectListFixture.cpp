@@ -51,7 +51,6 @@ void EffectListFixture::SetUp()
     folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("effect-list");
     folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
-    juce::File (ServerConnection::GetDataFolder ((int) Cache::ContentType::AppData)).deleteRecursively();
     sw().waitForAsyncCalls();
     delegate.clear();
 }
@@ -77,6 +76,7 @@ void EffectListFixture::setEffectSupport (uint32_t generationBits, uint64_t mask
 {
     auto values = rig.device().getRecord().get();
     values.effectSupport = { generationBits, mask, {}, level };
+    values.effectSupport.versions.fill (1); // the fixture modules need version 1 of their features
     rig.device().getRecord().set (values);
     rig.run (0x55);
     ASSERT_EQ (sw().getEffectSupport().generationBits, generationBits);
