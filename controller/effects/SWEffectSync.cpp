@@ -162,6 +162,8 @@ void SW::countFxUsage (bool markUnsupported)
             patch.missingEffectIds.clear();
             for (auto slotId : patch.slotEffectIds)
             {
+                if (slotId <= 1)
+                    continue; // an empty slot, or the second slot of the unit before
                 const auto found = modelEffects.find (slotId);
                 if (found == modelEffects.end())
                     continue;
@@ -186,7 +188,7 @@ bool SW::hasUnavailableEffects (DevicePatch& patch)
     std::lock_guard<std::recursive_mutex> guard (dataLock);
     patch.missingEffectIds.clear();
     for (auto* effect : patch.getModelEffects())
-        if (effect->availability != 0)
+        if (effect->id > 1 && effect->availability != 0) // a record not loaded yet has id 0
             patch.missingEffectIds.push_back (effect->id);
     return ! patch.missingEffectIds.empty();
 }
