@@ -142,21 +142,29 @@ void SW::countFxUsage (bool markUnsupported)
         const auto effectSupport = deviceData.effectSupport;
         const auto patchSupport = deviceData.patchSupport;
 
-        // The model's effects by id (the first of an id, as the patch queries take it).
-        std::unordered_map<uint32_t, VdlEffect*> modelEffects;
+        // The model's effects by id (the first of an id, as the patch queries take it), each
+        // with its count: one lookup per unit.
+        struct Counted
+        {
+            VdlEffect* effect;
+            int32_t uses;
+        };
+        std::vector<Counted> counted;
+        std::unordered_map<uint32_t, size_t> byId;
         if (model != nullptr)
         {
             const auto listed = model->effects.snapshot();
-            modelEffects.reserve (listed.size());
+            counted.reserve (listed.size());
+            byId.reserve (listed.size());
             for (auto* effect : listed)
             {
-                modelEffects.emplace (effect->id, effect);
+                if (byId.emplace (effect->id, counted.size()).second)
+                    counted.push_back ({ effect, 0 });
                 if (markUnsupported && ! isSupported (effect->capabilities, effectSupport))
                     effect->availability = 3;
             }
         }
 
-        std::unordered_map<uint32_t, int32_t> usage;
         for (auto& patch : patchBank.patches)
         {
             patch.missingEffectIds.clear();
@@ -164,20 +172,21 @@ void SW::countFxUsage (bool markUnsupported)
             {
                 if (slotId <= 1)
                     continue; // an empty slot, or the second slot of the unit before
-                const auto found = modelEffects.find (slotId);
-                if (found == modelEffects.end())
+                const auto found = byId.find (slotId);
+                if (found == byId.end())
                     continue;
-                ++usage[found->second->id];
-                if (found->second->availability != 0)
-                    patch.missingEffectIds.push_back (found->second->id);
+                auto& entry = counted[found->second];
+                ++entry.uses;
+                if (entry.effect->availability != 0)
+                    patch.missingEffectIds.push_back (slotId);
             }
             patch.incompatible = ! isSupported (patch.capabilities, patchSupport);
         }
 
         for (auto* effect : deviceEffects.snapshot())
         {
-            const auto count = usage.find (effect->id);
-            effect->usageCount = count != usage.end() ? count->second : 0;
+            const auto found = byId.find (effect->id);
+            effect->usageCount = found != byId.end() ? counted[found->second].uses : 0;
         }
     }
     notifyAll ([] (StrumwellDeviceDelegate& d) { d.effectListChanged(); });
