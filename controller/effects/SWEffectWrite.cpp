@@ -72,11 +72,14 @@ int SW::writeVdlList (std::vector<VdlEffect*> effects, FxCmd cmd, bool synchrono
     try
     {
         runOnControllerThread ([this, effects = std::move (effects), cmd] {
+            // Counted down whatever happens: the emulation change waits for it to reach 0.
+            struct Done
             {
-                std::lock_guard<std::mutex> guard (fileWriteLock);
-                writeVdlListLocked (effects, cmd);
-            }
-            --pendingFxWrites;
+                std::atomic<int32_t>& pending;
+                ~Done() { --pending; }
+            } done { pendingFxWrites };
+            std::lock_guard<std::mutex> guard (fileWriteLock);
+            writeVdlListLocked (effects, cmd);
         });
     }
     catch (const std::exception& e)
