@@ -131,6 +131,16 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                      floor > 0.0 && run <= 1.10 * floor, true });
     }
 
+    if (results.has ("BM_CountFxUsage") && results.has ("BM_UnitLookupPass"))
+    {
+        const double count = results.counter ("BM_CountFxUsage", perRunCounter);
+        const double pass = results.counter ("BM_UnitLookupPass", perRunCounter);
+        table.add ({ "effect usage count, " + std::to_string (usagePatches) + " patches x " + std::to_string (usageUnits)
+                         + " units, " + std::to_string (usageEffects) + " effects",
+                     count, "us", "one hash-map lookup per unit", pass, ratioText (count, pass), "<= 5x",
+                     pass > 0.0 && count <= 5.0 * pass, true });
+    }
+
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
     const double parsed = MemoryProbe::measure (program, MemoryProbe::Work::parseBlocks);
     if (built > 0.0 && parsed > 0.0)

@@ -65,6 +65,7 @@ SW::SW (Options options)
     invalidEffect.loadState = VdlEffect::loadFailed;
     registerCommands();
     installSeams();
+    fxWritePauseMs = options.fxWritePauseMs;
 }
 
 SW::~SW()
