@@ -41,6 +41,8 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     songList = std::make_unique<DeviceSongList> (*this);
     irSlots = std::make_unique<DeviceIrSlots> (*this);
     events = std::make_unique<DeviceEvents> (*this);
+    irLoad = std::make_unique<DeviceIrLoad> (*this, *irSlots, fileSystem->store());
+    screen = std::make_unique<DeviceScreen> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 

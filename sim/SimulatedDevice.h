@@ -6,6 +6,8 @@
 #include "sim/patches/DevicePatches.h"
 #include "sim/extended/DeviceEvents.h"
 #include "sim/extended/DeviceIrSlots.h"
+#include "sim/extended/DeviceIrLoad.h"
+#include "sim/extended/DeviceScreen.h"
 #include "sim/extended/DeviceSongList.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -111,6 +113,8 @@ public:
     DeviceSongList& getSongList() { return *songList; }
     DeviceIrSlots& getIrSlots() { return *irSlots; }
     DeviceEvents& getEvents() { return *events; }
+    DeviceIrLoad& getIrLoad() { return *irLoad; }
+    DeviceScreen& getScreen() { return *screen; }
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -193,4 +197,6 @@ private:
     std::unique_ptr<DeviceSongList> songList;
     std::unique_ptr<DeviceIrSlots> irSlots;
     std::unique_ptr<DeviceEvents> events;
+    std::unique_ptr<DeviceIrLoad> irLoad;
+    std::unique_ptr<DeviceScreen> screen;
 };
