@@ -2,8 +2,12 @@
 
 #include "sim/DeviceCodec.h"
 #include "sim/SimulatedDevice.h"
+#include "sim/patches/EditBufferChanges.h"
 
 #include "protocol/support/Constants.h"
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -156,6 +160,7 @@ void DevicePatchMemory::registerHandlers (SimulatedDevice& d)
     // Each exchange first consults its fault switch: a status instead, or nothing at all.
     const auto add = [this, &d] (std::vector<uint8_t> key, Step step, std::function<Replies (const Request&)> answer) {
         d.setHandler (key, [this, step, answer] (const Request& request) {
+            waitOutHold();
             const auto fault = faults.find (step);
             if (fault.drop)
                 return Replies {};
@@ -168,7 +173,10 @@ void DevicePatchMemory::registerHandlers (SimulatedDevice& d)
     add (SimulatedDevice::makerKey ({ 0x44 }), Step::PatchInfo, [this] (const Request&) { return patchInfo(); });
     add (SimulatedDevice::makerKey ({ 0x46 }), Step::PatchLoad, [this] (const Request& r) { return patchLoad (r.body); });
     // Slot faults of patch data are looked up once the slot is known.
-    d.setHandler (SimulatedDevice::makerKey ({ 0x45 }), [this] (const Request& r) { return patchDataReceived (r.body); });
+    d.setHandler (SimulatedDevice::makerKey ({ 0x45 }), [this] (const Request& r) {
+        waitOutHold();
+        return patchDataReceived (r.body);
+    });
     for (auto key : { rawKey ({ 0xB0, 0x00 }), rawKey ({ 0xB0, 0x20 }), rawKey ({ 0xC0 }) })
         add (key, Step::Selection, [this] (const Request& r) { return selectionPart (r.body); });
     add (SimulatedDevice::makerKey ({ 0x33 }), Step::Selection, [this] (const Request&) {
@@ -180,6 +188,39 @@ void DevicePatchMemory::registerHandlers (SimulatedDevice& d)
     add (SimulatedDevice::makerKey ({ 0x64, 0x13 }), Step::EditDump, [this] (const Request&) { return editDump(); });
     add (SimulatedDevice::makerKey ({ 0x64, 0x03 }), Step::ParamChange, [this] (const Request& r) { return paramChange (r.body); });
     add (SimulatedDevice::makerKey ({ 0x64, 0x20 }), Step::ParamChange, [this] (const Request& r) { return paramChange (r.body); });
+    add (SimulatedDevice::makerKey ({ 0x28 }), Step::PatchData, [this] (const Request& r) { return patchSelect (r.body); });
+}
+
+void DevicePatchMemory::holdAnswers (int milliseconds)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    holdUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+}
+
+void DevicePatchMemory::waitOutHold()
+{
+    std::chrono::steady_clock::time_point until;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        until = holdUntil;
+    }
+    std::this_thread::sleep_until (until); // at once when no hold is set
+}
+
+DevicePatchMemory::Replies DevicePatchMemory::patchSelect (const std::vector<uint8_t>& body)
+{
+    // M 00 6E 28, the packed block, its CRC: into the edit buffer, not stored; no answer.
+    if (body.size() < 4 + 5)
+        return { SimulatedDevice::statusReply (crcMismatchStatus) };
+    const std::vector<uint8_t> packed (body.begin() + 4, body.end() - 5);
+    const auto raw = DeviceCodec::unpack (packed);
+    const auto sent = (uint32_t) DeviceCodec::fromGroups (body.data() + body.size() - 5, 5);
+    std::lock_guard<std::mutex> guard (lock);
+    std::vector<uint8_t> exact (raw.begin(), raw.begin() + (long) std::min<size_t> (raw.size(), layout.dataLength));
+    if (DeviceCodec::crc (exact) != sent)
+        return { SimulatedDevice::statusReply (crcMismatchStatus) };
+    editBuffer = fitted (exact);
+    return {};
 }
 
 DevicePatchMemory::Replies DevicePatchMemory::patchInfo()
@@ -319,7 +360,12 @@ DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uin
         dump = param == 1; // an effect placed in a slot
     }
 
+    EditBufferChanges::Change change;
+    change.target = target;
+    change.param = param;
+    change.value = (uint32_t) DeviceCodec::fromGroups (body.data() + 8, 5);
     std::lock_guard<std::mutex> guard (lock);
+    EditBufferChanges::apply (editBuffer, layout.dataLength, change, embedded, device.getPatches().settings);
     if (dump)
         return { DevicePatchMessages::editBuffer (editBufferFlag, editBuffer, false) };
     if (echo)

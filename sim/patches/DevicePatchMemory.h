@@ -4,6 +4,7 @@
 #include "sim/patches/StepFaults.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     // Slots written by patch-data messages, in arrival order.
     std::vector<unsigned> getWrittenSlots() const;
 
+    // Holds the device's patch answers until `milliseconds` from now, so requests pile up.
+    void holdAnswers (int milliseconds);
+
     // On cue.
     void turnKnob (bool secondForm, uint8_t origin, uint8_t target, uint8_t param, uint32_t value);
     void sendEditBuffer();
@@ -67,6 +71,8 @@ private:
     Replies patchDelete (const std::vector<uint8_t>& body);
     Replies editDump();
     Replies paramChange (const std::vector<uint8_t>& body);
+    Replies patchSelect (const std::vector<uint8_t>& body);
+    void waitOutHold();
     juce::MidiMessage slotMessage (unsigned slot, StepFaults::Step step) const; // under lock
     std::vector<uint8_t> fitted (std::vector<uint8_t> raw) const;                 // under lock
     void select (unsigned number);                                               // under lock
@@ -82,4 +88,5 @@ private:
     uint8_t echoOrigin = 1;
     std::array<uint8_t, 2> pendingBank {}; // MSB and LSB of a selection under way
     std::vector<unsigned> writtenSlots;
+    std::chrono::steady_clock::time_point holdUntil {};
 };
