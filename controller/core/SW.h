@@ -313,6 +313,10 @@ public:
     bool isClipUnsupported (const ClipData& clip) const;
     bool canPlaceEffect (uint32_t effectId, uint8_t slot);
     bool canInsertClip (const ClipData& clip);
+    // Inserts the clip after the unit of the editing patch (255: before the first), deleting
+    // empty units on the device first when the patch would grow too long; the device then gets
+    // the spliced patch. False, with nothing sent, when the clip cannot go in.
+    bool insertClip (const ClipData& clip, unsigned unit);
 
     // Loads an IR file into the slot: at most its first 81920 bytes, as "SOURCE.WAV", which the
     // device then analyses under the name. Blocks for the transfer; never throws.
