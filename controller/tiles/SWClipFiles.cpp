@@ -15,10 +15,18 @@ juce::File SW::writeClipFile (const juce::File& target, const ClipData& clip)
     juce::MemoryBlock bytes;
     if (! ClipFile::serialize (clip, bytes))
         return {};
+    if (target == juce::File() || ! target.getParentDirectory().isDirectory())
+        return {};
     // Written beside the target and renamed over it: a failed write keeps the old clip.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    if (! temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()))
-        return {};
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        if (stream.failedToOpen() || ! stream.write (bytes.getData(), bytes.getSize()))
+            return {};
+        stream.flush();
+        if (stream.getStatus().failed())
+            return {};
+    }
     if (! temporary.overwriteTargetFileWithTemporary())
         return {};
     return target;
