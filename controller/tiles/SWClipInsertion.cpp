@@ -75,6 +75,11 @@ bool SW::insertClip (const ClipData& clip, unsigned unit)
         editing = const_cast<DevicePatch*> (editingPatchLocked());
         if (editing == nullptr)
             return false;
+        if (editing->slotCount + clip.effectIds.size() > deviceData.patchSupport.level)
+        {
+            debugLog ("Error inserting clip: the device's patch still holds %d slots\n", (int) editing->slotCount);
+            return false;
+        }
         // Spliced into a copy of the block: the unedited copy shares the old one.
         juce::MemoryBlock block;
         std::string reason;
