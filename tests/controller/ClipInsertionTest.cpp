@@ -59,8 +59,9 @@ std::vector<uint32_t> deletedSlots (SimulatedDevice& device)
     for (const auto& m : device.getReceived())
     {
         const auto* body = m.getSysExData();
-        if (m.isSysEx() && m.getSysExDataSize() >= 9 && body[3] == 0x64 && body[4] == 0x03 && body[7] == 8)
-            slots.push_back (body[8]);
+        if (m.isSysEx() && m.getSysExDataSize() >= 9 && body[3] == 0x64 && (body[4] == 0x03 || body[4] == 0x20)
+            && body[7] == 8)
+            slots.push_back ((uint32_t) body[6] << 16 | body[8]); // the target, and the slot
     }
     return slots;
 }
@@ -91,16 +92,26 @@ TEST (ClipInsertion, APatchThatWouldOutgrowWhatTheDeviceTakesSendsNothing)
     EXPECT_FALSE (rig.device().waitForReceived (1, 100));
 }
 
-TEST (ClipInsertion, TheHighestEmptyUnitsGoFirstThenTheSplicedPatchReachesTheEditBuffer)
+class ClipInsertionOn : public ::testing::TestWithParam<bool>
 {
-    PatchMemoryRig rig;
+};
+
+INSTANTIATE_TEST_SUITE_P (Devices, ClipInsertionOn, ::testing::Values (false, true),
+                          [] (const auto& p) { return p.param ? std::string ("Embedded") : std::string ("Other"); });
+
+TEST_P (ClipInsertionOn, TheHighestEmptyUnitsGoFirstThenTheSplicedPatchReachesTheEditBuffer)
+{
+    PatchMemoryRig::Layout layout;
+    layout.embedded = GetParam();
+    PatchMemoryRig rig (layout);
     loadNineSlots (rig, { A, 0, B, 0, C, 0, D, E, F });
+    const uint32_t target = GetParam() ? 100u << 16 : 10u << 16;
     rig.device().clearReceived();
     const int shown = rig.delegate.count ("editingPatch");
 
     // After unit 6 (D): the three deletions before it move the insertion down to slot 4.
     ASSERT_TRUE (rig.sw().insertClip (clipOf ({ X, Y, Z }), 6));
-    EXPECT_EQ (deletedSlots (rig.device()), (std::vector<uint32_t> { 5, 3, 1 }));
+    EXPECT_EQ (deletedSlots (rig.device()), (std::vector<uint32_t> { target | 5, target | 3, target | 1 }));
     ASSERT_TRUE (rig.delegate.waitFor ("editingPatch", shown + 1));
     rig.sw().waitForAsyncCalls();
 
