@@ -337,6 +337,34 @@ TEST (CanPlaceEffect, ByCategory)
         EXPECT_EQ (rig.sw().canPlaceEffect (c.id, c.slot), c.expected) << c.what;
     }
 
+    // A clip goes in when each of its effects may stand at every slot of the patch.
+    {
+        std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+        rig.sw().getEditingPatch()->patchWords = words;
+        rig.sw().getDeviceData().settingA = false;
+    }
+    rig.controllerRig().run (0x48);
+    rig.controllerRig().run (0x55);
+    const auto support = rig.sw().getEffectSupport();
+    VdlEffect anywhere, looper;
+    for (auto* e : { &anywhere, &looper })
+    {
+        e->capabilities.generationBits = support.generationBits;
+        e->capabilities.featureMask = support.featureMask;
+        e->capabilities.level = support.level;
+    }
+    anywhere.id = 0x01000999;
+    looper.id = 0x1E000001; // word 6 is set: not beside the other units
+    ClipData clip;
+    clip.generationBits = rig.sw().getPatchSupport().generationBits;
+    clip.featureMask = rig.sw().getPatchSupport().featureMask;
+    clip.effects = { &anywhere };
+    EXPECT_TRUE (rig.sw().canInsertClip (clip));
+    clip.effects.push_back (&looper);
+    EXPECT_FALSE (rig.sw().canInsertClip (clip));
+    EXPECT_TRUE (rig.sw().canInsertClip (ClipData { clip.generationBits, clip.featureMask, "", {}, {}, {} }))
+        << "a clip without resolved effects";
+
     rig.sw().setState (DeviceState::Loading);
     EXPECT_FALSE (rig.sw().canPlaceEffect (0x01000999, 4)) << "appending needs a connected device";
 }
