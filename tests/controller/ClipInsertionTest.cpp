@@ -108,6 +108,9 @@ TEST_P (ClipInsertionOn, TheHighestEmptyUnitsGoFirstThenTheSplicedPatchReachesTh
     const uint32_t target = GetParam() ? 100u << 16 : 10u << 16;
     rig.device().clearReceived();
     const int shown = rig.delegate.count ("editingPatch");
+    const auto unedited = rig.sw().getUneditedCopy();
+    ASSERT_NE (unedited.rawBlock, nullptr);
+    const juce::MemoryBlock uneditedBlock (*unedited.rawBlock);
 
     // After unit 6 (D): the three deletions before it move the insertion down to slot 4.
     ASSERT_TRUE (rig.sw().insertClip (clipOf ({ X, Y, Z }), 6));
@@ -120,6 +123,10 @@ TEST_P (ClipInsertionOn, TheHighestEmptyUnitsGoFirstThenTheSplicedPatchReachesTh
     ASSERT_TRUE (parsePatch (juce::MemoryBlock (buffer.data(), buffer.size()), onDevice));
     const std::vector<uint32_t> expected { A, B, C, D, X, Y, Z, E, F };
     EXPECT_EQ (onDevice.slotEffectIds, expected);
+
+    // The device's later dumps may store a new unedited copy; the block the old one shared with
+    // the editing patch was never spliced into.
+    EXPECT_EQ (*unedited.rawBlock, uneditedBlock);
 
     std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
     const auto* editing = rig.sw().getEditingPatch();
