@@ -96,12 +96,13 @@ bool SW::readClipFile (const juce::File& file, ClipData& out)
         result.effectIds.push_back (id);
         if (model == nullptr || id == continuationId)
             continue;
-        if (auto* effect = model->effects.findById (id))
+        // An empty slot is always Bypass: a record whose module has not loaded also has id 0.
+        if (id == 0)
+            result.effects.push_back (&bypassEffect);
+        else if (auto* effect = model->effects.findById (id))
             result.effects.push_back (effect);
         else if (id == invalidId)
             result.effects.push_back (&invalidEffect);
-        else if (id == 0)
-            result.effects.push_back (&bypassEffect);
     }
     out = std::move (result);
     return true;

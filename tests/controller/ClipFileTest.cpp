@@ -3,7 +3,12 @@
 #include "support/PatchBlockBuilder.h"
 #include "support/PatchMemoryRig.h"
 
+#include "online/ServerConnection.h"
+#include "online/ServerModel.h"
+
 #include <gtest/gtest.h>
+
+#include <regex>
 
 using strumwell::test::EdtbRecord;
 using strumwell::test::PatchBlockBuilder;
@@ -205,5 +210,64 @@ TEST (ClipFile, ExportOfATwoSlotUnitAndItsGuards)
     }
     EXPECT_EQ (rig.sw().exportClip (folder.getChildFile ("no.vpcd"), "x", 0, 1), juce::File()) << "no slots";
     EXPECT_FALSE (folder.getChildFile ("no.vpcd").exists());
+    folder.deleteRecursively();
+}
+
+TEST (ClipFile, ReadingResolvesTheModelsEffectsAndTheirLoads)
+{
+    strumwell::test::ControllerRig rig;
+    // The fixture's effect list, pointing at this server, with versions no other test loads.
+    auto list = juce::File (std::string (STRUMWELL_FIXTURE_DIR) + "/server/archive/STRUMWELL/AllVDL7_2.lst")
+                    .loadFileAsString()
+                    .toStdString();
+    list = std::regex_replace (list, std::regex ("http://127\\.0\\.0\\.1/"), rig.fixtureServer().origin() + "/");
+    list = std::regex_replace (list, std::regex ("\"version\":\"([^\"]*)\""), "\"version\":\"881234.$1\"");
+    rig.connection().installEffectLoader();
+    ASSERT_TRUE (rig.connection().processServerInfo (list, false));
+    ASSERT_TRUE (rig.openLink());
+    rig.run (0x6); // identity: the fixture's TRX-5
+    auto* model = rig.controller().getCurrentModel();
+    ASSERT_NE (model, nullptr);
+    // A record has its id once its module is loaded.
+    VdlEffect *delay = nullptr, *chorus = nullptr;
+    for (auto* effect : model->effects.snapshot())
+        (effect->fileName == "DELAY.VD2" ? delay : effect->fileName == "CHORUS.VD2" ? chorus : effect) = effect;
+    ASSERT_NE (delay, nullptr);
+    ASSERT_NE (chorus, nullptr);
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (! (delay->isLoadFinished() && chorus->isLoadFinished()) && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+    ASSERT_EQ (delay->loadState.load(), VdlEffect::loaded);
+    ASSERT_EQ (chorus->loadState.load(), VdlEffect::loaded);
+    EXPECT_EQ (delay->id, 0x05000010u);
+    EXPECT_EQ (delay->infoFlags & 5u, 5u) << "the module's INFO flags 0 and 2 (tile flag bits 6 and 8)";
+
+    ClipData clip;
+    clip.name = "Resolved";
+    const std::vector<uint32_t> ids { 0x05000010, 1, 0x04000020, 0xFFFFFFFF, 0, 0x09999999 };
+    for (auto id : ids)
+    {
+        clip.unitBlocks.emplace_back (24, true);
+        clip.effectIds.push_back (id);
+    }
+    const auto folder = tempFolder();
+    const auto file = folder.getChildFile ("resolved.vpcd");
+    ASSERT_EQ (rig.controller().writeClipFile (file, clip), file);
+
+    ClipData back;
+    ASSERT_TRUE (rig.controller().readClipFile (file, back));
+    EXPECT_EQ (back.effectIds, ids);
+    EXPECT_EQ (back.effects, (std::vector<VdlEffect*> { delay, chorus, &rig.controller().getInvalidEffect(),
+                                                        &rig.controller().getBypassEffect() }))
+        << "the continuation id and an id the model lacks resolve to nothing; the model's FUZZ, which never "
+           "loads and so keeps id 0, does not stand for an empty slot";
+
+    DeviceEffectList::Product product;
+    product.capacity = 100;
+    rig.device().getPatches().effects.setProduct (product);
+    rig.run (0x6411);
+    EXPECT_NEAR (rig.controller().getClipDspLoad (back), 8.5f + 11.25f, 1e-3);
+    EXPECT_TRUE (rig.controller().isClipUnsupported (back)) << "it holds the invalid effect";
+
     folder.deleteRecursively();
 }
