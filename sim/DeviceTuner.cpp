@@ -10,10 +10,24 @@ DeviceTuner::DeviceTuner (SimulatedDevice& d) : device (d)
     using Request = SimulatedDevice::Request;
     device.setHandler (SimulatedDevice::makerKey ({ 0x64, 0x0B }), [this] (const Request&) {
         on = true;
-        return Replies {};
+        std::lock_guard<std::mutex> guard (lock);
+        Replies replies;
+        if (reports)
+        {
+            replies.push_back (SimulatedDevice::sysEx ({ manufacturerId, 0x00, 0x6E, 0x64, 0x0B }));
+            for (const auto& [note, value] : stream)
+            {
+                replies.push_back (juce::MidiMessage (0xB0, 0x62, note & 0x7F));
+                replies.push_back (juce::MidiMessage (0xB0, 0x63, value & 0x7F));
+            }
+        }
+        return replies;
     });
     device.setHandler (SimulatedDevice::makerKey ({ 0x64, 0x0C }), [this] (const Request&) {
         on = false;
+        std::lock_guard<std::mutex> guard (lock);
+        if (reports)
+            return Replies { SimulatedDevice::sysEx ({ manufacturerId, 0x00, 0x6E, 0x64, 0x0C }) };
         return Replies {};
     });
 }
@@ -34,4 +48,11 @@ void DeviceTuner::sendLeft()
 {
     on = false;
     device.sendUnsolicited (SimulatedDevice::sysEx ({ manufacturerId, 0x00, 0x6E, 0x64, 0x0C }));
+}
+
+void DeviceTuner::reportModeChanges (bool report, std::vector<std::pair<uint8_t, uint8_t>> readings)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    reports = report;
+    stream = std::move (readings);
 }

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class SimulatedDevice;
 
@@ -16,8 +19,14 @@ public:
     void sendEntered();
     void sendLeft();
     bool isOn() const { return on; }
+    // When set, the device reports entering and leaving on request too, and streams these
+    // readings (note, value) once it is in tuner mode.
+    void reportModeChanges (bool report, std::vector<std::pair<uint8_t, uint8_t>> readings = {});
 
 private:
     SimulatedDevice& device;
     std::atomic<bool> on { false };
+    std::mutex lock;
+    bool reports = false;
+    std::vector<std::pair<uint8_t, uint8_t>> stream;
 };

@@ -42,6 +42,8 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     irSlots = std::make_unique<DeviceIrSlots> (*this);
     events = std::make_unique<DeviceEvents> (*this);
     emulation = std::make_unique<DeviceEmulation> (*this, *fileSystem);
+    irLoad = std::make_unique<DeviceIrLoad> (*this, *irSlots, fileSystem->store());
+    screen = std::make_unique<DeviceScreen> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 

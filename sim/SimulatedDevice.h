@@ -7,6 +7,8 @@
 #include "sim/extended/DeviceEmulation.h"
 #include "sim/extended/DeviceEvents.h"
 #include "sim/extended/DeviceIrSlots.h"
+#include "sim/extended/DeviceIrLoad.h"
+#include "sim/extended/DeviceScreen.h"
 #include "sim/extended/DeviceSongList.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -112,6 +114,8 @@ public:
     DeviceSongList& getSongList() { return *songList; }
     DeviceIrSlots& getIrSlots() { return *irSlots; }
     DeviceEvents& getEvents() { return *events; }
+    DeviceIrLoad& getIrLoad() { return *irLoad; }
+    DeviceScreen& getScreen() { return *screen; }
     // Becoming another model: "Reset Machine" with the model file, the effect list rebuilt.
     DeviceEmulation& getEmulation() { return *emulation; }
 
@@ -208,5 +212,7 @@ private:
     std::unique_ptr<DeviceSongList> songList;
     std::unique_ptr<DeviceIrSlots> irSlots;
     std::unique_ptr<DeviceEvents> events;
+    std::unique_ptr<DeviceIrLoad> irLoad;
+    std::unique_ptr<DeviceScreen> screen;
     std::unique_ptr<DeviceEmulation> emulation;
 };

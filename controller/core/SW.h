@@ -5,6 +5,8 @@
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "controller/extended/ReceivingStream.h"
 #include "controller/effects/DeviceEffectListEntry.h"
+#include "controller/tiles/ClipData.h"
+#include "controller/tiles/EffectInfo.h"
 #include "protocol/effects/VdlEffect.h"
 #include "protocol/effects/VdlEffectList.h"
 #include "protocol/link/ThreadSafeBroadcaster.h"
@@ -346,6 +348,39 @@ public:
     //==============================================================================
     // Tile queries, clips (controller/tiles); IR slots, tuner and screens (controller/hardware).
 
+    // Fills the tile record of a slot of the patch (-1: the editing patch). False, with `out`
+    // as it was, when the patch or the slot is not there. Sends nothing.
+    bool GetEffect (EffectInfo& out, uint8_t slot, int patchIndex);
+    // The clip's processing load in percent of the device's capacity; 0 while that is unknown.
+    float getClipDspLoad (const ClipData& clip) const;
+
+    // Clip files. Writes through a temporary file beside the target; an empty File when the
+    // clip could not be written (the old file is kept).
+    juce::File writeClipFile (const juce::File& target, const ClipData& clip);
+    // Writes units first..last - 1 of the editing patch as a clip; an empty File when nothing
+    // was written.
+    juce::File exportClip (const juce::File& target, std::string name, uint8_t first, uint8_t last);
+    // Parses a clip file and resolves its effects; false, with `out` as it was, when the file is
+    // missing, empty or malformed.
+    bool readClipFile (const juce::File& file, ClipData& out);
+    bool isClipUnsupported (const ClipData& clip) const;
+    bool canPlaceEffect (uint32_t effectId, uint8_t slot);
+    bool canInsertClip (const ClipData& clip);
+    // Inserts the clip after the unit of the editing patch (255: before the first), deleting
+    // empty units on the device first when the patch would grow too long; the device then gets
+    // the spliced patch. False, with nothing sent, when the clip cannot go in.
+    bool insertClip (const ClipData& clip, unsigned unit);
+
+    // Loads an IR file into the slot: at most its first 81920 bytes, as "SOURCE.WAV", which the
+    // device then analyses under the name. Blocks for the transfer; never throws.
+    bool loadIrFile (int slot, const juce::File& file, std::string name);
+    // Renames the slot's IR (the name cut to 9 characters, 7-bit ASCII only); never throws.
+    bool renameIr (unsigned slot, std::string name);
+    // 0: enter the tuner, 1: leave it; queued, returns at once.
+    void switchTuner (int command);
+    // Tells the device which page is shown; false when a command it waited for failed.
+    bool appScreenChange (unsigned screen, bool wait);
+
     //==============================================================================
     // Firmware update, emulation change, ALL Initialize (controller/maintenance).
 
@@ -426,6 +461,10 @@ private:
     std::atomic<bool> listWriteFailed { false };
 
     // controller/tiles, controller/hardware
+    static bool passesEffectCapability (const VdlEffect& effect, const CapabilityInfo& device);
+    bool clipLevelSupported (const ClipData& clip) const;
+    bool canPlaceEffectLocked (const DevicePatch& patch, uint32_t effectId, uint8_t slot) const;
+    bool analyzeIr (unsigned slot, std::string name);
 
     // controller/maintenance
 

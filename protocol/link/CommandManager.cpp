@@ -419,6 +419,10 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
 
     std::lock_guard<std::recursive_mutex> guard (dispatchLock);
     auto* inFlight = currentCommand.load();
+    // A run that completed before its caller was released takes no more messages: one would
+    // rewind what the caller reads.
+    if (inFlight != nullptr && inFlight->getStatus() == CommandState::Completed)
+        inFlight = nullptr;
     // A reply that cannot be handled fails its run; it never escapes into the MIDI thread.
     if (inFlight != nullptr)
     {

@@ -250,3 +250,22 @@ bool replaceChunkText (juce::MemoryBlock& block, uint32_t tag, std::string& text
     writeUint32 ((uint32_t) block.getSize(), bytes + PatchBlock::totalLengthOffset);
     return true;
 }
+
+bool locatePatchChunk (const juce::MemoryBlock& block, uint32_t tag, size_t& dataOffset, size_t& length)
+{
+    using namespace PatchBlock;
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    const size_t size = block.getSize();
+    const size_t start = chunkAreaStart (data, size);
+    if (start == 0)
+        return false;
+    const ChunkLocator chunks (data, size, start);
+    const auto textTag = LanguageFlag::isEnglish() ? englishTextTag : japaneseTextTag;
+    const auto text = tag == textTag ? std::nullopt : chunks.find (textTag, start, std::nullopt);
+    const auto chunk = chunks.find (tag, start, text);
+    if (! chunk)
+        return false;
+    dataOffset = chunk->dataOffset;
+    length = chunk->length;
+    return true;
+}

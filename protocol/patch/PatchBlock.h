@@ -51,3 +51,8 @@ bool parseEffectTable (const uint8_t* data, size_t size, DevicePatch& patch);
 // with zeros to a multiple of 4 (the text is extended), and updates the chunk's length field and
 // the total length at offset 4. False when the block holds no such chunk.
 bool replaceChunkText (juce::MemoryBlock& block, uint32_t tag, std::string& text);
+
+// Where parsePatch finds the first chunk with the tag after the header (text that merely looks
+// like a tag inside the comment is never taken): its data offset and its length, cut to the
+// block. False when the block holds no such chunk.
+bool locatePatchChunk (const juce::MemoryBlock& block, uint32_t tag, size_t& dataOffset, size_t& length);

@@ -23,6 +23,21 @@ void DeviceIrSlots::setSlots (std::vector<Slot> newSlots, uint16_t factory, bool
     flag = irFlag;
 }
 
+void DeviceIrSlots::renameSlot (unsigned slot, const std::string& name)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    if (slot >= slots.size())
+        return;
+    slots[slot].name = name;
+    slots[slot].used = true;
+}
+
+std::vector<DeviceIrSlots::Slot> DeviceIrSlots::getSlots() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return slots;
+}
+
 void DeviceIrSlots::setReplyLength (size_t bytes)
 {
     std::lock_guard<std::mutex> guard (lock);

@@ -22,6 +22,9 @@ public:
     explicit DeviceIrSlots (SimulatedDevice& device);
 
     void setSlots (std::vector<Slot> slots, uint16_t factoryCount, bool flag = true);
+    // An analysed IR: the slot is in use under the name; a slot past the list changes nothing.
+    void renameSlot (unsigned slot, const std::string& name);
+    std::vector<Slot> getSlots() const;
     // The replies are cut to this many bytes of their body (0: whole).
     void setReplyLength (size_t bytes);
 

@@ -68,6 +68,7 @@ void DevicePatchMemory::setEditBuffer (std::vector<uint8_t> raw)
 {
     std::lock_guard<std::mutex> guard (lock);
     editBuffer = fitted (std::move (raw));
+    importedBuffer = false;
 }
 
 unsigned DevicePatchMemory::getSelected() const
@@ -112,8 +113,11 @@ DevicePatchMessages::Location DevicePatchMemory::locationOf (unsigned slot) cons
 
 void DevicePatchMemory::select (unsigned number)
 {
+    // Selecting the patch an import went to keeps the import, as the device keeps its edits.
+    const bool keep = importedBuffer && number == selected;
+    importedBuffer = false;
     selected = number;
-    if (number < slots.size())
+    if (! keep && number < slots.size())
     {
         editBuffer = slots[number];
         editBufferStored = true;
@@ -285,6 +289,7 @@ DevicePatchMemory::Replies DevicePatchMemory::patchDataReceived (const std::vect
     if (device.isAudioEnabled() && ! device.isUiEnabled())
     {
         editBuffer = fitted (received->raw);
+        importedBuffer = true;
         return { SimulatedDevice::statusReply (0) };
     }
     if (slot >= slots.size())

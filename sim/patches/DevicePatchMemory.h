@@ -91,4 +91,5 @@ private:
     std::array<uint8_t, 2> pendingBank {}; // MSB and LSB of a selection under way
     std::vector<unsigned> writtenSlots;
     std::chrono::steady_clock::time_point holdUntil {};
+    bool importedBuffer = false; // the edit buffer holds an import of the selected patch
 };
