@@ -7,6 +7,9 @@
 #include "sim/extended/DeviceEvents.h"
 #include "sim/extended/DeviceIrSlots.h"
 #include "sim/extended/DeviceSongList.h"
+#include "sim/maintenance/DeviceEmulation.h"
+#include "sim/maintenance/DeviceFactoryReset.h"
+#include "sim/maintenance/DeviceFirmware.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -111,6 +114,12 @@ public:
     DeviceSongList& getSongList() { return *songList; }
     DeviceIrSlots& getIrSlots() { return *irSlots; }
     DeviceEvents& getEvents() { return *events; }
+    // Maintenance: firmware installation, the emulation change, the factory reset.
+    DeviceFirmware& getFirmware() { return *firmware; }
+    DeviceEmulation& getEmulation() { return *emulation; }
+    DeviceFactoryReset& getFactoryReset() { return *factoryReset; }
+    // The firmware text the identity reply carries from now on.
+    void setFirmware (std::string text);
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -193,4 +202,10 @@ private:
     std::unique_ptr<DeviceSongList> songList;
     std::unique_ptr<DeviceIrSlots> irSlots;
     std::unique_ptr<DeviceEvents> events;
+    // Maintenance.
+    mutable std::mutex firmwareLock;
+    std::string firmwareText; // under firmwareLock
+    std::unique_ptr<DeviceEmulation> emulation;
+    std::unique_ptr<DeviceFactoryReset> factoryReset;
+    std::unique_ptr<DeviceFirmware> firmware; // last: its restarts end before anything else goes
 };
