@@ -4,10 +4,11 @@
 #include "sim/DeviceTuner.h"
 #include "sim/VirtualMidiPorts.h"
 #include "sim/patches/DevicePatches.h"
+#include "sim/extended/DeviceEmulation.h"
 #include "sim/extended/DeviceEvents.h"
 #include "sim/extended/DeviceIrSlots.h"
 #include "sim/extended/DeviceSongList.h"
-#include "sim/maintenance/DeviceEmulation.h"
+#include "sim/maintenance/DeviceModelChange.h"
 #include "sim/maintenance/DeviceFactoryReset.h"
 #include "sim/maintenance/DeviceFirmware.h"
 
@@ -114,9 +115,21 @@ public:
     DeviceSongList& getSongList() { return *songList; }
     DeviceIrSlots& getIrSlots() { return *irSlots; }
     DeviceEvents& getEvents() { return *events; }
+    // Becoming another model: "Reset Machine" with the model file, the effect list rebuilt.
+    DeviceEmulation& getEmulation() { return *emulation; }
+
+    // Every message that crossed the link, either way (MIDI clock excluded), oldest first.
+    struct LogEntry
+    {
+        bool fromDevice = false;
+        std::vector<uint8_t> key; // as the handlers key it
+        size_t bytes = 0;         // on the wire, F0 and F7 included
+        std::chrono::steady_clock::time_point at {};
+    };
+    std::vector<LogEntry> getLog() const;
     // Maintenance: firmware installation, the emulation change, the factory reset.
     DeviceFirmware& getFirmware() { return *firmware; }
-    DeviceEmulation& getEmulation() { return *emulation; }
+    DeviceModelChange& getModelChange() { return *modelChange; }
     DeviceFactoryReset& getFactoryReset() { return *factoryReset; }
     // The firmware text the identity reply carries from now on.
     void setFirmware (std::string text);
@@ -175,6 +188,8 @@ private:
     mutable std::mutex logLock;
     mutable std::condition_variable logChanged;
     std::vector<juce::MidiMessage> received;
+    std::vector<LogEntry> traffic;
+    void note (bool fromDevice, const juce::MidiMessage& message);
 
     // Work for the device's thread: requests to answer and messages to send, in arrival order.
     struct Work
@@ -202,10 +217,11 @@ private:
     std::unique_ptr<DeviceSongList> songList;
     std::unique_ptr<DeviceIrSlots> irSlots;
     std::unique_ptr<DeviceEvents> events;
+    std::unique_ptr<DeviceEmulation> emulation;
     // Maintenance.
     mutable std::mutex firmwareLock;
     std::string firmwareText; // under firmwareLock
-    std::unique_ptr<DeviceEmulation> emulation;
+    std::unique_ptr<DeviceModelChange> modelChange;
     std::unique_ptr<DeviceFactoryReset> factoryReset;
     std::unique_ptr<DeviceFirmware> firmware; // last: its restarts end before anything else goes
 };

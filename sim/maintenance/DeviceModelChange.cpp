@@ -1,28 +1,11 @@
-#include "sim/maintenance/DeviceEmulation.h"
+#include "sim/maintenance/DeviceModelChange.h"
 
 #include "sim/SimulatedDevice.h"
+#include "sim/extended/DeviceEmulation.h"
 #include "sim/files/DeviceFileSystem.h"
 
-#include <juce_core/juce_core.h>
 
-namespace
-{
-// The model id that the identity file names, if any.
-std::optional<uint32_t> modelIdOf (const std::vector<uint8_t>& file)
-{
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (file.data()), (int) file.size());
-    for (const auto& line : juce::StringArray::fromLines (text))
-        if (line.trim().startsWith ("modelId="))
-        {
-            const auto hex = line.fromFirstOccurrenceOf ("=", false, false).trim();
-            if (hex.isNotEmpty() && hex.containsOnly ("0123456789abcdefABCDEF"))
-                return (uint32_t) hex.getHexValue64();
-        }
-    return std::nullopt;
-}
-} // namespace
-
-DeviceEmulation::DeviceEmulation (SimulatedDevice& d) : device (d)
+DeviceModelChange::DeviceModelChange (SimulatedDevice& d) : device (d)
 {
     device.setHandler (SimulatedDevice::makerKey ({ 0x58, 0x04 }), [this] (const SimulatedDevice::Request&) {
         std::lock_guard<std::mutex> guard (lock);
@@ -31,13 +14,13 @@ DeviceEmulation::DeviceEmulation (SimulatedDevice& d) : device (d)
     device.setHandler (SimulatedDevice::makerKey ({ 0x58, 0x03 }), [this] (const SimulatedDevice::Request&) { return modelSent(); });
 }
 
-void DeviceEmulation::setModelMemory (uint32_t modelId, Memory memory)
+void DeviceModelChange::setModelMemory (uint32_t modelId, Memory memory)
 {
     std::lock_guard<std::mutex> guard (lock);
     memories[modelId] = std::move (memory);
 }
 
-std::optional<DeviceEmulation::Memory> DeviceEmulation::getModelMemory (uint32_t modelId) const
+std::optional<DeviceModelChange::Memory> DeviceModelChange::getModelMemory (uint32_t modelId) const
 {
     std::lock_guard<std::mutex> guard (lock);
     const auto it = memories.find (modelId);
@@ -46,25 +29,25 @@ std::optional<DeviceEmulation::Memory> DeviceEmulation::getModelMemory (uint32_t
     return it->second;
 }
 
-void DeviceEmulation::setSubReadyStatus (uint8_t status)
+void DeviceModelChange::setSubReadyStatus (uint8_t status)
 {
     std::lock_guard<std::mutex> guard (lock);
     subReadyStatus = status;
 }
 
-void DeviceEmulation::setCompletion (const CompletionSwitch& value)
+void DeviceModelChange::setCompletion (const CompletionSwitch& value)
 {
     std::lock_guard<std::mutex> guard (lock);
     completion = value;
 }
 
-std::vector<uint32_t> DeviceEmulation::changes() const
+std::vector<uint32_t> DeviceModelChange::changes() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return done;
 }
 
-DeviceEmulation::Replies DeviceEmulation::modelSent()
+DeviceModelChange::Replies DeviceModelChange::modelSent()
 {
     CompletionSwitch ending;
     {
@@ -72,7 +55,7 @@ DeviceEmulation::Replies DeviceEmulation::modelSent()
         ending = completion;
     }
     const auto file = device.getFileSystem().store().read ("MODEL.VSP");
-    const auto target = file.has_value() ? modelIdOf (*file) : std::nullopt;
+    const auto target = file.has_value() ? DeviceEmulation::modelIdOf (*file) : std::nullopt;
     if (target.has_value())
     {
         auto& memory = device.getPatches().memory;

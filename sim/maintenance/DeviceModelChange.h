@@ -11,13 +11,13 @@
 
 class SimulatedDevice;
 
-// The emulating device's change of model. "Emulation Model Sub Ready" gets a status;
+// The emulating device's change of model, up to the restart that "Reset Machine" makes. "Emulation Model Sub Ready" gets a status;
 // "Emulation Model Send" gets no reply: the device takes the model that the file "MODEL.VSP"
 // names (a line modelId=<hex id>), keeps the old model's patch memory aside, loads the new
 // model's (its layout, and its own patches when it had been that model before), reports the new
 // model from then on and, as the switch says, sends its status. Its other files, the effect
 // list "FLST_SEQ.VT2" among them, stay as they are.
-class DeviceEmulation
+class DeviceModelChange
 {
 public:
     struct Memory
@@ -26,7 +26,7 @@ public:
         std::vector<std::vector<uint8_t>> blocks;
     };
 
-    explicit DeviceEmulation (SimulatedDevice& device);
+    explicit DeviceModelChange (SimulatedDevice& device);
 
     // The memory the device has when it becomes the model; a model without one keeps the
     // current layout with empty slots.
