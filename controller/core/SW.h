@@ -44,6 +44,7 @@ public:
         int disconnectPauseMs = 500;        // disconnect's pause between the drained queue and closing
         int effectLoadWaitMs = 120000;      // connect's wait for the device's effects to load
         int fileRequestTimeoutMs = 500000;  // a file the device sends, from open to close
+        int maintenanceWaitMs = 40000;      // the device's end of a model change or an initialisation
     };
 
     // One knob of a display slot: its name and value texts as the device shows them.
@@ -314,6 +315,16 @@ public:
     //==============================================================================
     // Firmware update, emulation change, ALL Initialize (controller/maintenance).
 
+    // Connect hands a device with outdated firmware over to this; it returns when the firmware
+    // file has been written or the update failed (stage 3), and leaves the device to the poll
+    // until it vanishes. Throws std::runtime_error (also recorded) when no update can start.
+    void updateFirmware();
+    // Resets the device's data and brings the controller back in step; runs on a controller
+    // thread and returns at once. Refused (and logged) while an emulation change or another
+    // initialisation runs, as changeEmulation is.
+    void AllInitialize();
+    bool isMaintenanceRunning() const { return maintenanceBusy.load(); }
+
 private:
     // The reply handlers' parts, by command family.
     bool patchRequestAboutToGo (Command& command);
@@ -358,8 +369,6 @@ private:
     void writeModelFile (const std::string& identityName);
     void waitForEffectLoads();
     void dropModelPictures();
-    // Until the firmware update lands here, a device that needs one cannot be connected.
-    [[noreturn]] void refuseOutdatedFirmware();
     // Sleeps up to ms; false when the link is being stopped.
     bool pauseUnlessStopping (int ms);
     void clearDeviceRecords();
@@ -379,6 +388,19 @@ private:
     // controller/tiles, controller/hardware
 
     // controller/maintenance
+    bool beginMaintenance (const char* what);
+    void runEmulationChange (int modelId, bool backup);
+    void emulationChangeSteps (const EmulatableModel& current, const EmulatableModel& target, bool backup);
+    void saveEmulationBackups (const std::string& modelName);
+    void loadPatchFile (const juce::File& file);
+    std::vector<VdlEffect*> restoreFavourites (const std::string& modelName);
+    void writeFavourites (const std::vector<VdlEffect*>& effects);
+    void waitForPendingFxWrites();
+    void runAllInitialize();
+    void reloadEmbeddedDevice();
+    void executeUnchecked (int64_t id);
+    std::atomic<bool> maintenanceBusy { false };
+    const int maintenanceWaitMs;
 
 private:
     // What the patch queries ask of the connected device.
