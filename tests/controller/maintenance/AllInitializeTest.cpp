@@ -164,6 +164,7 @@ TEST (AllInitialize, ADeviceThatIsNotEmbeddedIsResetAndConnectedAfresh)
     InitFixture f (DeviceProfile::ordinary());
     f.connect();
     EXPECT_EQ (f.initialize(), DeviceState::Connected);
+    runMessageLoopUntil ([&] { return f.recorder.get().back() == DeviceState::Connected; }, 1000);
     const auto states = f.recorder.get();
     const std::vector<DeviceState> tail { DeviceState::Initializing, DeviceState::Loading, DeviceState::Connected };
     ASSERT_GE (states.size(), 3u);
@@ -206,7 +207,7 @@ TEST (AllInitialize, AnEmbeddedDeviceIsReloadedInPlaceAndEndsConnected)
         const auto ir = f.sw().getIrSlots();
         ASSERT_FALSE (ir.empty());
         EXPECT_EQ (ir[0].name, "Factory A");
-        EXPECT_EQ (f.recorder.get().back(), DeviceState::Connected);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return f.recorder.get().back() == DeviceState::Connected; }, 1000));
         EXPECT_NE (std::find (f.recorder.get().begin(), f.recorder.get().end(), DeviceState::Initializing), f.recorder.get().end());
     }
 }

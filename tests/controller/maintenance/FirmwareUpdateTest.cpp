@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using strumwell::test::ConnectFixture;
 using strumwell::test::runMessageLoopUntil;
 
@@ -37,6 +39,13 @@ std::string fileText (const std::string& relative)
     return bytes.toString().isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
+// Stage 0 and a failure right after it go out on threads of their own: in either order.
+Names sorted (Names names)
+{
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
 Names firmwareEvents (const strumwell::test::RecordingDelegate& delegate)
 {
     Names out;
@@ -64,13 +73,14 @@ TEST (FirmwareUpdate, AnOutdatedDeviceGetsItsFirmwareAndConnectsAfterItsRestart)
 
     ASSERT_TRUE (f.startAndWaitFor (DeviceState::UpgradingFirmware));
     ASSERT_TRUE (f.delegate.waitFor ("firmware:2:100", 1, 20000));
+    // Each notification goes out on a thread of its own: the write's fractions may arrive out of order.
     const auto events = firmwareEvents (f.delegate);
     ASSERT_GE (events.size(), 3u);
     EXPECT_EQ (events.front(), "firmware:0:0");
-    EXPECT_EQ (events.back(), "firmware:2:100");
-    EXPECT_EQ (events[events.size() - 2], "firmware:1:100") << "the write reported up to its end";
-    for (size_t i = 1; i + 1 < events.size(); ++i)
-        EXPECT_EQ (events[i].rfind ("firmware:1:", 0), 0u) << events[i];
+    EXPECT_GT (f.delegate.count ("firmware:1:100"), 0) << "the write reported up to its end";
+    EXPECT_EQ (f.delegate.count ("firmware:2:100"), 1);
+    for (size_t i = 1; i < events.size(); ++i)
+        EXPECT_TRUE (events[i].rfind ("firmware:1:", 0) == 0 || events[i] == "firmware:2:100") << events[i];
     EXPECT_EQ (f.delegate.count ("firmware:3:0"), 0);
 
     EXPECT_EQ (f.device().getFirmware().installedName(), "VX-20IR.VUF");
@@ -112,7 +122,8 @@ TEST (FirmwareUpdate, AnArchiveThatIsNotOneGoodEntryEndsInStageThreeWithNothingW
         f.startServer (outdated);
         ASSERT_TRUE (f.startAndWaitFor (DeviceState::UpgradingFirmware));
         ASSERT_TRUE (f.delegate.waitFor ("firmware:3:0", 1, 10000));
-        EXPECT_EQ (firmwareEvents (f.delegate), (Names { "firmware:0:0", "firmware:3:0" }));
+        ASSERT_TRUE (f.delegate.waitFor ("firmware:0:0"));
+        EXPECT_EQ (sorted (firmwareEvents (f.delegate)), (Names { "firmware:0:0", "firmware:3:0" }));
         EXPECT_FALSE (f.device().getFileSystem().store().contains ("VX-20IR.VUF"));
         EXPECT_EQ (f.received ("FFS Write open"), 0);
         runLoopFor (150);
@@ -167,7 +178,8 @@ TEST (FirmwareUpdate, AServerInTheFailedStateRefusesTheDownload)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return f.rig.connection().getStatus() == ServerStatus::Failed; }));
     ASSERT_TRUE (f.startAndWaitFor (DeviceState::UpgradingFirmware));
     ASSERT_TRUE (f.delegate.waitFor ("firmware:3:0", 1, 10000));
-    EXPECT_EQ (firmwareEvents (f.delegate), (Names { "firmware:0:0", "firmware:3:0" }));
+    ASSERT_TRUE (f.delegate.waitFor ("firmware:0:0"));
+    EXPECT_EQ (sorted (firmwareEvents (f.delegate)), (Names { "firmware:0:0", "firmware:3:0" }));
     EXPECT_EQ (f.rig.fixtureServer().requestCount (firmwarePath + "VX-20IR.zip"), 0);
     EXPECT_EQ (f.received ("FFS Write open"), 0);
     EXPECT_EQ (f.received ("Enable Audio"), 0) << "nothing was disabled";
