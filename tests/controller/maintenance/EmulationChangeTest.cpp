@@ -223,6 +223,9 @@ TEST (EmulationChange, FailuresEndInErrorWithTheNotificationsOnAndTheBackupsKept
         { "no status", completion (CompletionSwitch::Mode::Never), "Emulation Model Send timed out!", true },
         { "a late status", completion (CompletionSwitch::Mode::Late), "Emulation Model Send timed out!", true },
         { "a bad status", completion (CompletionSwitch::Mode::Bad), "Emulation Model Send timed out! - ", true },
+        { "a patch write refused",
+          [] (EmulationFixture& f) { f.device().answerWithStatus (SimulatedDevice::makerKey ({ 0x45 }), 8); },
+          "ERROR in command response : Patch Write Only", true },
     };
     for (const auto& c : cases)
     {

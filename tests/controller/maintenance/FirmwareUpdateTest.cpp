@@ -184,3 +184,16 @@ TEST (FirmwareUpdate, AServerInTheFailedStateRefusesTheDownload)
     EXPECT_EQ (f.received ("FFS Write open"), 0);
     EXPECT_EQ (f.received ("Enable Audio"), 0) << "nothing was disabled";
 }
+
+TEST (FirmwareUpdate, TheDialogsDisconnectEndsTheUpdateStateAndThePollLeavesTheDeviceAlone)
+{
+    ConnectFixture f (DeviceProfile::embeddedWithIr());
+    f.startServer (outdated);
+    ASSERT_TRUE (f.startAndWaitFor (DeviceState::UpgradingFirmware));
+    ASSERT_TRUE (f.delegate.waitFor ("firmware:2:100", 1, 10000));
+    f.sw().disconnect();
+    EXPECT_EQ (f.sw().getState(), DeviceState::Disconnected);
+    runLoopFor (250);
+    EXPECT_EQ (f.sw().getState(), DeviceState::Disconnected);
+    EXPECT_EQ (f.received ("Identity"), 1) << "not connected again while attached";
+}
