@@ -197,3 +197,21 @@ TEST (FirmwareUpdate, TheDialogsDisconnectEndsTheUpdateStateAndThePollLeavesTheD
     EXPECT_EQ (f.sw().getState(), DeviceState::Disconnected);
     EXPECT_EQ (f.received ("Identity"), 1) << "not connected again while attached";
 }
+
+TEST (FirmwareUpdate, TheEmulatingDeviceGetsItsOwnModelsFirmwareNotTheEmulatedOnes)
+{
+    ConnectFixture f (DeviceProfile::emulating (false));
+    f.startServer();
+    ASSERT_TRUE (f.startAndWaitFor (DeviceState::Connected));
+    ASSERT_EQ (f.sw().getModelName(), "VX-20IR") << "the emulated model is known from here on";
+
+    // Plugged in again after the server has a newer version for it.
+    ASSERT_TRUE (f.rig.connection().processModelVersion (
+        R"({"models":[{"modelId":"6E001000","modelVersion":"2.20","update":true}]})", false, true));
+    f.device().unplug();
+    ASSERT_TRUE (f.waitForState (DeviceState::Disconnected));
+    f.device().plug();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return f.delegate.count ("firmware:2:100") == 1; }, 20000));
+    EXPECT_EQ (f.device().getFirmware().installedName(), "TRX-5.VUF");
+    EXPECT_EQ (f.device().getFirmware().installed(), entryOf ("TRX-5.zip"));
+}
