@@ -128,6 +128,8 @@ TEST (FirmwareUpdate, AnArchiveThatIsNotOneGoodEntryEndsInStageThreeWithNothingW
         EXPECT_EQ (f.received ("FFS Write open"), 0);
         runLoopFor (150);
         EXPECT_EQ (f.sw().getState(), DeviceState::UpgradingFirmware) << "until the device goes or the dialog closes";
+        EXPECT_EQ (f.rig.fixtureServer().requestCount (firmwarePath + "VX-20IR.zip"), 1) << "no download loop";
+        EXPECT_EQ (f.received ("Identity"), 1);
     }
 }
 
