@@ -21,7 +21,6 @@ const std::string emulationBackupPrefix = "_Emulation_Backup_";
 const std::string metadataBackupPrefix = "_Metadata_Backup_";
 const std::string modelFileName = "MODEL.VSP";
 constexpr int pollMs = 50;
-
 } // namespace
 
 void SW::changeEmulation (int modelId, bool backup)
