@@ -23,4 +23,5 @@ constexpr size_t linkReplyPayload = 128; // data bytes of each reply in the mode
 
 constexpr int patchBlocks = 1000;
 constexpr int effectModules = 500;
+constexpr int connectPatches = 500; // the device of the modelled-link connect
 } // namespace BenchFigures

@@ -101,6 +101,15 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                      "floor (1 ms latency, 100 KB/s)", floor, ratioText (run, floor), "", true, false });
     }
 
+    if (results.has ("BM_ModelledConnect"))
+    {
+        const double run = results.counter ("BM_ModelledConnect", runCounter);
+        const double floor = results.counter ("BM_ModelledConnect", floorCounter);
+        table.add ({ "connect of a " + std::to_string (connectPatches) + "-patch device over the modelled link", run,
+                     "ms", "link time of its messages", floor, ratioText (run, floor), "<= 1.10x floor",
+                     floor > 0.0 && run <= 1.10 * floor, true });
+    }
+
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
     const double parsed = MemoryProbe::measure (program, MemoryProbe::Work::parseBlocks);
     if (built > 0.0 && parsed > 0.0)

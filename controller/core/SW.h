@@ -3,6 +3,7 @@
 #include "controller/core/CompletionEvent.h"
 #include "controller/core/DeviceData.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
+#include "controller/extended/ReceivingStream.h"
 #include "protocol/effects/VdlEffect.h"
 #include "protocol/effects/VdlEffectList.h"
 #include "protocol/link/ThreadSafeBroadcaster.h"
@@ -369,6 +370,9 @@ private:
     void writeModelFile (const std::string& identityName);
     void waitForEffectLoads();
     void dropModelPictures();
+    // Connect's step for a device whose firmware must be updated: false once the update has
+    // taken the device over (the connect ends without a result). It hands over to updateFirmware.
+    bool handOverToFirmwareUpdate();
     // Sleeps up to ms; false when the link is being stopped.
     bool pauseUnlessStopping (int ms);
     void clearDeviceRecords();
@@ -376,6 +380,7 @@ private:
     void receiveFile (std::string name);
     const LinkTimings linkTimings;
     std::mutex fileRequestLock; // one file from the device at a time
+    ReceivingStream receivingStream;
 
     // controller/editing
     bool bringIntoWindow (DevicePatch& patch, int slot); // under dataLock; true when it moved

@@ -13,6 +13,7 @@ std::vector<uint8_t> DeviceFileName::openPayload (uint8_t mode, const std::strin
 {
     const auto name = field (nameOrDescriptor);
     std::vector<uint8_t> payload { mode };
-    payload.insert (payload.end(), name.begin(), name.end());
+    for (auto b : name) // not insert: GCC 12's -O3 array-bounds check misreads it
+        payload.push_back (b);
     return payload;
 }

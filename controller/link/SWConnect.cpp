@@ -108,10 +108,7 @@ bool SW::runConnectSteps()
 
     checked (enterAsyncId);
     if (versionToNumber (getFirmwareVersion()) < versionToNumber (version.modelVersion) && version.update)
-    {
-        updateFirmware();
-        return false; // handed over: no result
-    }
+        return handOverToFirmwareUpdate();
 
     std::future<bool> emulations;
     if (id == emulatingDevice)
@@ -242,6 +239,12 @@ void SW::dropModelPictures()
         for (auto* effect : effects)
             effect->icon.image.reset();
     });
+}
+
+bool SW::handOverToFirmwareUpdate()
+{
+    updateFirmware();
+    return false; // the update has the device now: the connect ends without a result
 }
 
 bool SW::pauseUnlessStopping (int ms)

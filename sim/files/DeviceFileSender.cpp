@@ -1,6 +1,7 @@
 #include "sim/files/DeviceFileSender.h"
 
 #include "sim/DeviceCodec.h"
+#include "sim/files/DeviceFileSystem.h"
 #include "sim/files/FileSystemMessages.h"
 
 #include "protocol/support/Constants.h"
@@ -24,6 +25,39 @@ void DeviceFileSender::registerHandlers (SimulatedDevice& d)
 {
     d.setHandler (SimulatedDevice::makerKey ({ 0x60, 0x04 }), [this] (const Request& r) { return dataAnswerReceived (r); });
     d.setHandler (SimulatedDevice::makerKey ({ 0x60, 0x03 }), [this] (const Request& r) { return statusReceived (r); });
+    d.setHandler (SimulatedDevice::makerKey ({ 0x64, 0x2F }), [this] (const Request&) {
+        std::lock_guard<std::mutex> guard (lock);
+        ++updaterDone;
+        ended.notify_all();
+        return Replies {};
+    });
+}
+
+bool DeviceFileSender::sendStored (const std::string& storedName, const std::string& sentName, size_t chunkSize)
+{
+    auto bytes = device.getFileSystem().store().read (storedName);
+    if (! bytes.has_value())
+        return false;
+    send (sentName, std::move (*bytes), chunkSize);
+    return true;
+}
+
+void DeviceFileSender::goSilentAfter (int writes)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    silentAfter = writes;
+}
+
+int DeviceFileSender::updaterDoneCount() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return updaterDone;
+}
+
+bool DeviceFileSender::waitForUpdaterDone (int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> guard (lock);
+    return ended.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return updaterDone >= count; });
 }
 
 void DeviceFileSender::send (const std::string& name, std::vector<uint8_t> bytes, size_t chunkSize)
@@ -33,6 +67,7 @@ void DeviceFileSender::send (const std::string& name, std::vector<uint8_t> bytes
         file = std::move (bytes);
         chunk = std::max<size_t> (1, chunkSize);
         sent = 0;
+        writesSent = 0;
         recorded = {};
         phase = Phase::opening;
     }
@@ -102,7 +137,15 @@ DeviceFileSender::Replies DeviceFileSender::statusReceived (const Request& reque
     std::lock_guard<std::mutex> guard (lock);
     recorded.statuses.push_back (status);
     if (phase == Phase::acknowledged)
+    {
+        if (silentAfter >= 0 && writesSent >= silentAfter)
+        {
+            phase = Phase::idle; // fallen silent: the rest of the transfer never comes
+            return {};
+        }
+        ++writesSent;
         return { nextWrite() };
+    }
     if (phase == Phase::closing)
     {
         phase = Phase::idle;

@@ -27,6 +27,15 @@ public:
 
     // Sends the open request for the file now; the rest follows the editor's answers.
     void send (const std::string& name, std::vector<uint8_t> bytes, size_t chunkSize = 760);
+    // The same for a file it holds, under the name given (which may differ, e.g. hold a separator).
+    // False when it holds no such file.
+    bool sendStored (const std::string& storedName, const std::string& sentName, size_t chunkSize = 760);
+    // After this many write messages the device falls silent for the rest of the transfer
+    // (-1: never). Stays until changed.
+    void goSilentAfter (int writes);
+    // The editor's "Updater Done" messages, which end a transfer it took.
+    int updaterDoneCount() const;
+    bool waitForUpdaterDone (int count, int timeoutMs) const;
     Answers answers() const;
     // Until the editor has answered the close; false after the time limit.
     bool waitForEnd (int timeoutMs) const;
@@ -57,5 +66,8 @@ private:
     std::vector<uint8_t> file;
     size_t chunk = 760;
     size_t sent = 0;
+    int writesSent = 0;
+    int silentAfter = -1;
+    int updaterDone = 0;
     Answers recorded;
 };

@@ -6,6 +6,10 @@ using strumwell::test::DeviceFileFixture;
 
 namespace
 {
+// The controller answers the device's open by itself unless it refuses the name: with this one
+// only the test's own run takes the file.
+const std::string refusedName = "NO/FX.VD2";
+
 // A destination that takes nothing.
 class RefusingStream : public juce::OutputStream
 {
@@ -50,7 +54,7 @@ TEST_F (RewriteEffects, TheDeviceSendsAFileIntoAStreamInWriteMessages)
         SCOPED_TRACE (std::to_string (c.size) + " bytes in " + std::to_string (c.chunk));
         const auto bytes = pattern (c.size, 5);
         juce::MemoryOutputStream destination;
-        files().sender().send ("FX.VD2", bytes, c.chunk);
+        files().sender().send (refusedName, bytes, c.chunk);
         EXPECT_EQ (receive (destination), CommandState::Completed);
         ASSERT_TRUE (files().sender().waitForEnd (5000));
         EXPECT_EQ (bytesOf (destination.getMemoryBlock()), bytes);
@@ -63,7 +67,7 @@ TEST_F (RewriteEffects, TheDeviceSendsAFileIntoAStreamInWriteMessages)
 TEST_F (RewriteEffects, AStreamThatRefusesTheDataIsToldToTheDevice)
 {
     RefusingStream destination;
-    files().sender().send ("FX.VD2", pattern (200), 760);
+    files().sender().send (refusedName, pattern (200), 760);
     EXPECT_EQ (receive (destination), CommandState::Completed);
     ASSERT_TRUE (files().sender().waitForEnd (5000));
     const auto answers = files().sender().answers();

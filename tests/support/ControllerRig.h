@@ -25,7 +25,7 @@ public:
         int connectSettleMs = 0;        // the link's waits, short for tests
         int disconnectPauseMs = 0;
         int effectLoadWaitMs = 5000;
-        int fileRequestTimeoutMs = 5000;
+        int fileRequestTimeoutMs = 2000;
         int maintenanceWaitMs = 3000; // the device's end of a model change or an initialisation
     };
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using strumwell::test::ConnectFixture;
+using strumwell::test::ControllerRig;
 using strumwell::test::runMessageLoopUntil;
 
 namespace
@@ -123,4 +125,52 @@ TEST (ConnectFailures, ReconnectHwLeadsToANewConnect)
     EXPECT_EQ (names[1], "Exit Sync mode");
     EXPECT_EQ (names[2], "Identity");
     EXPECT_EQ (names.back(), "Enable Audio");
+}
+
+TEST (ConnectFailures, TheWaitForEffectLoadsIsBoundedAndEndsWhenTheLinkStops)
+{
+    // A registry record whose load never ends, installed on the device.
+    VdlEffectList holder;
+    auto* stuck = holder.findOrCreate ("STUCKLOAD.VD2", 1);
+    stuck->loadState = VdlEffect::loading;
+    DeviceEffectList::Effect installed;
+    installed.fileName = "STUCKLOAD.VD2";
+    installed.params.resize (2);
+
+    {
+        ControllerRig::Settings settings;
+        settings.effectLoadWaitMs = 300;
+        ConnectFixture f (DeviceProfile::ordinary(), settings);
+        f.device().getPatches().effects.setEffects ({ installed });
+        f.startServer();
+        ASSERT_TRUE (f.startAndWaitFor (DeviceState::Connected));
+        EXPECT_TRUE (f.logged ("still loading: connecting without it"));
+        EXPECT_TRUE (f.sw().getDeviceEffects().contains (stuck));
+    }
+    {
+        ControllerRig::Settings settings;
+        settings.effectLoadWaitMs = 60000;
+        ConnectFixture f (DeviceProfile::ordinary(), settings);
+        f.device().getPatches().effects.setEffects ({ installed });
+        f.startServer();
+        f.sw().start();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return f.received ("Enable Audio") == 1; }));
+        const auto before = std::chrono::steady_clock::now();
+        f.destroyController();
+        EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (10)) << "quitting ended the wait";
+    }
+    stuck->loadState = VdlEffect::loadFailed;
+}
+
+TEST (ConnectFailures, OnlyOlderFirmwareWithTheUpdateFlagStopsTheConnect)
+{
+    // The ordinary device runs "1.00"; the failing case is in the table above.
+    for (const auto* record : { R"({"modelId":"6E001200","modelVersion":"1.00","update":true})",
+                                R"({"modelId":"6E001200","modelVersion":"1.01","update":false})" })
+    {
+        SCOPED_TRACE (record);
+        ConnectFixture f (DeviceProfile::ordinary());
+        f.startServer (versionsWith (record));
+        EXPECT_TRUE (f.startAndWaitFor (DeviceState::Connected));
+    }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 using strumwell::test::ConnectFixture;
 using strumwell::test::runMessageLoopUntil;
@@ -78,4 +79,17 @@ TEST (Disconnect, QuittingDuringTheEmulationDownloadEndsTheConnectAtOnce)
     EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (10))
         << "the controller did not wait for the download";
     EXPECT_EQ (f.received ("Enter Sync mode"), 0);
+}
+
+TEST (Disconnect, TwoAtOnceLeaveTheModesOnce)
+{
+    ConnectFixture f (DeviceProfile::ordinary());
+    f.startServer();
+    ASSERT_TRUE (f.startAndWaitFor (DeviceState::Connected));
+    f.device().clearReceived();
+    std::thread other ([&] { f.sw().disconnect(); });
+    f.sw().disconnect();
+    other.join();
+    EXPECT_EQ (f.receivedNames(), (std::vector<std::string> { "Exit Async mode", "Exit Sync mode" }));
+    EXPECT_EQ (f.sw().getState(), DeviceState::Disconnected);
 }
