@@ -309,3 +309,15 @@ TEST (EmulationChange, ASubCheckAnsweringOneAtConnectAppliesTheModelAgainWithout
     EXPECT_FALSE (backupFile ("_Emulation_Backup_", "VX-20IR").exists()) << "no backup";
     EXPECT_EQ (patchNames (f.sw()), numbered ("VX20 P", 1, 10, 2)) << "the model's initial patches";
 }
+
+TEST (EmulationChange, AnEmptyBackupIsTakenAndGivesAnEmptyPatchList)
+{
+    EmulationFixture f;
+    f.connect();
+    auto empty = backupFile ("_Emulation_Backup_", "VX-10");
+    ASSERT_TRUE (empty.getParentDirectory().createDirectory());
+    ASSERT_TRUE (empty.create());
+    ASSERT_EQ (f.change (vx10, false), DeviceState::Connected);
+    EXPECT_TRUE (patchNames (f.sw()).empty()) << "no initial patches either";
+    EXPECT_TRUE (f.device().getPatches().memory.getWrittenSlots().empty());
+}
