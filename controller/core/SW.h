@@ -49,6 +49,7 @@ public:
         int effectLoadWaitMs = 120000;      // connect's wait for the device's effects to load
         int fileRequestTimeoutMs = 500000;  // a file the device sends, from open to close
         int fxWritePauseMs = 100;           // the pause before each file of an effect write
+        int maintenanceWaitMs = 40000;      // the device's end of a model change or an initialisation
     };
 
     // One knob of a display slot: its name and value texts as the device shows them.
@@ -384,6 +385,16 @@ public:
     //==============================================================================
     // Firmware update, emulation change, ALL Initialize (controller/maintenance).
 
+    // Connect hands a device with outdated firmware over to this; it returns when the firmware
+    // file has been written or the update failed (stage 3), and leaves the device to the poll
+    // until it vanishes. Throws std::runtime_error (also recorded) when no update can start.
+    void updateFirmware();
+    // Resets the device's data and brings the controller back in step; runs on a controller
+    // thread and returns at once. Refused (and logged) while an emulation change or another
+    // initialisation runs, as changeEmulation is.
+    void AllInitialize();
+    bool isMaintenanceRunning() const { return maintenanceBusy.load(); }
+
 private:
     // The reply handlers' parts, by command family.
     bool patchRequestAboutToGo (Command& command);
@@ -441,7 +452,7 @@ private:
     void waitForEffectLoads();
     void dropModelPictures();
     // Connect's step for a device whose firmware must be updated: false once the update has
-    // taken the device over (the connect ends without a result). For now it fails the connect.
+    // taken the device over (the connect ends without a result). It hands over to updateFirmware.
     bool handOverToFirmwareUpdate();
     // Sleeps up to ms; false when the link is being stopped.
     bool pauseUnlessStopping (int ms);
@@ -467,6 +478,19 @@ private:
     bool analyzeIr (unsigned slot, std::string name);
 
     // controller/maintenance
+    bool beginMaintenance (const char* what);
+    void runEmulationChange (int modelId, bool backup);
+    void emulationChangeSteps (const EmulatableModel& current, const EmulatableModel& target, bool backup);
+    void saveEmulationBackups (const std::string& modelName);
+    void loadPatchFile (const juce::File& file);
+    std::vector<VdlEffect*> restoreFavourites (const std::string& modelName);
+    void writeFavourites (const std::vector<VdlEffect*>& effects);
+    void waitForPendingFxWrites();
+    void runAllInitialize();
+    void reloadEmbeddedDevice();
+    void executeUnchecked (int64_t id);
+    std::atomic<bool> maintenanceBusy { false };
+    const int maintenanceWaitMs;
 
 private:
     // What the patch queries ask of the connected device.

@@ -243,8 +243,8 @@ void SW::dropModelPictures()
 
 bool SW::handOverToFirmwareUpdate()
 {
-    // No firmware update to hand over to yet: the device cannot be connected.
-    failWith ("ERROR: firmware update required");
+    updateFirmware();
+    return false; // the update has the device now: the connect ends without a result
 }
 
 bool SW::pauseUnlessStopping (int ms)
