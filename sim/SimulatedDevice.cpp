@@ -41,6 +41,7 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     songList = std::make_unique<DeviceSongList> (*this);
     irSlots = std::make_unique<DeviceIrSlots> (*this);
     events = std::make_unique<DeviceEvents> (*this);
+    emulation = std::make_unique<DeviceEmulation> (*this, *fileSystem);
     thread = std::thread ([this] { threadLoop(); });
 }
 
@@ -168,6 +169,18 @@ void SimulatedDevice::clearReceived()
 {
     std::lock_guard<std::mutex> guard (logLock);
     received.clear();
+    traffic.clear();
+}
+
+std::vector<SimulatedDevice::LogEntry> SimulatedDevice::getLog() const
+{
+    std::lock_guard<std::mutex> guard (logLock);
+    return traffic;
+}
+
+void SimulatedDevice::note (bool fromDevice, const juce::MidiMessage& message)
+{
+    traffic.push_back ({ fromDevice, keyOf (message), (size_t) message.getRawDataSize(), Clock::now() });
 }
 
 bool SimulatedDevice::waitForReceived (size_t count, int timeoutMs) const
@@ -244,6 +257,7 @@ void SimulatedDevice::receive (const juce::MidiMessage& message)
     {
         std::lock_guard<std::mutex> guard (logLock);
         received.push_back (message);
+        note (false, message);
     }
     logChanged.notify_all();
     {
@@ -328,8 +342,13 @@ void SimulatedDevice::deliver (const juce::MidiMessage& message)
         std::lock_guard<std::mutex> guard (portLock);
         in = inputPort;
     }
-    if (in != 0)
-        ports->sendToHost (in, message);
+    if (in == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> guard (logLock);
+        note (true, message);
+    }
+    ports->sendToHost (in, message);
 }
 
 void SimulatedDevice::threadLoop()

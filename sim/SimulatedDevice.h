@@ -4,6 +4,7 @@
 #include "sim/DeviceTuner.h"
 #include "sim/VirtualMidiPorts.h"
 #include "sim/patches/DevicePatches.h"
+#include "sim/extended/DeviceEmulation.h"
 #include "sim/extended/DeviceEvents.h"
 #include "sim/extended/DeviceIrSlots.h"
 #include "sim/extended/DeviceSongList.h"
@@ -111,6 +112,18 @@ public:
     DeviceSongList& getSongList() { return *songList; }
     DeviceIrSlots& getIrSlots() { return *irSlots; }
     DeviceEvents& getEvents() { return *events; }
+    // Becoming another model: "Reset Machine" with the model file, the effect list rebuilt.
+    DeviceEmulation& getEmulation() { return *emulation; }
+
+    // Every message that crossed the link, either way (MIDI clock excluded), oldest first.
+    struct LogEntry
+    {
+        bool fromDevice = false;
+        std::vector<uint8_t> key; // as the handlers key it
+        size_t bytes = 0;         // on the wire, F0 and F7 included
+        std::chrono::steady_clock::time_point at {};
+    };
+    std::vector<LogEntry> getLog() const;
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -166,6 +179,8 @@ private:
     mutable std::mutex logLock;
     mutable std::condition_variable logChanged;
     std::vector<juce::MidiMessage> received;
+    std::vector<LogEntry> traffic;
+    void note (bool fromDevice, const juce::MidiMessage& message);
 
     // Work for the device's thread: requests to answer and messages to send, in arrival order.
     struct Work
@@ -193,4 +208,5 @@ private:
     std::unique_ptr<DeviceSongList> songList;
     std::unique_ptr<DeviceIrSlots> irSlots;
     std::unique_ptr<DeviceEvents> events;
+    std::unique_ptr<DeviceEmulation> emulation;
 };

@@ -53,7 +53,8 @@ std::vector<std::string> SW::takeSingletons (Options& options)
 }
 
 SW::SW (Options options)
-    : VexoDevice (takeSingletons (options), options.ports, options.pollIntervalMs), server (*options.server),
+    : VexoDevice (takeSingletons (options), options.ports, options.pollIntervalMs), linkTimings (options),
+      server (*options.server),
       fileWriteTimeoutMs (options.fileWriteTimeoutMs)
 {
     bypassEffect.name = "Bypass";

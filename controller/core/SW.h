@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include <vector>
 
 class ServerConnection;
+struct EmulatableModel;
 struct ServerModel;
 
 // The device controller: owns the link to the device, the command table, what is known about the
@@ -37,6 +39,10 @@ public:
         int pollIntervalMs = VexoDevice::defaultPollIntervalMs;
         ServerConnection* server = nullptr; // null: the process's server connection
         int fileWriteTimeoutMs = 10000;     // a device file write that names no time limit
+        int connectSettleMs = 5000;         // connect waits this long before it opens the ports
+        int disconnectPauseMs = 500;        // disconnect's pause between the drained queue and closing
+        int effectLoadWaitMs = 120000;      // connect's wait for the device's effects to load
+        int fileRequestTimeoutMs = 500000;  // a file the device sends, from open to close
     };
 
     // One knob of a display slot: its name and value texts as the device shows them.
@@ -226,6 +232,18 @@ public:
     //==============================================================================
     // Connect and disconnect (controller/link).
 
+    // Brings a found device into the editor's modes and loads what the editor needs; blocks.
+    // `done` hears true or false, except when connect gave the device up (unknown model) or
+    // handed it over.
+    void connect (std::function<void (bool)> done) override;
+    // Takes the device out of the editor's modes and closes the link; a second call does nothing.
+    void disconnect() override;
+    // Asks for the names of songs first to last; throws what execute throws.
+    void requestSonglistNames (int first, int last);
+    // The emulatable model with the id (255: the emulated one); null unless the emulating device
+    // is connected.
+    EmulatableModel* findEmulatableModel (int modelId) const;
+
     //==============================================================================
     // The editing patch, parameter and chain edits, patch writing and saving (controller/editing).
 
@@ -263,6 +281,31 @@ private:
     // controller/effects
 
     // controller/link
+    struct LinkTimings
+    {
+        explicit LinkTimings (const Options& options)
+            : settleMs (options.connectSettleMs), disconnectPauseMs (options.disconnectPauseMs),
+              effectLoadWaitMs (options.effectLoadWaitMs), fileRequestTimeoutMs (options.fileRequestTimeoutMs)
+        {
+        }
+        const int settleMs, disconnectPauseMs, effectLoadWaitMs, fileRequestTimeoutMs;
+    };
+    // What connect does once the ports are open; false: given up without a result.
+    bool runConnectSteps();
+    void prepareEmulatingDevice (std::future<bool>& emulations);
+    void waitForEmulations (std::future<bool>& emulations);
+    void writeModelFile (const std::string& identityName);
+    void waitForEffectLoads();
+    void dropModelPictures();
+    // Until the firmware update lands here, a device that needs one cannot be connected.
+    [[noreturn]] void refuseOutdatedFirmware();
+    // Sleeps up to ms; false when the link is being stopped.
+    bool pauseUnlessStopping (int ms);
+    void clearDeviceRecords();
+    void drainCommandQueue();
+    void receiveFile (std::string name);
+    const LinkTimings linkTimings;
+    std::mutex fileRequestLock; // one file from the device at a time
 
     // controller/editing
 

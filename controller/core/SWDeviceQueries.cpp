@@ -88,6 +88,8 @@ ServerModel* SW::getCurrentModel() const
     const auto id = deviceId.load();
     if (id == 0)
         return nullptr;
+    if (const auto* emulated = findEmulatableModel (255))
+        return server.FindModelByName (emulated->modelName);
     return server.FindModelById ((int) id);
 }
 

@@ -111,8 +111,8 @@ TEST (ControllerLifecycle, StartOffTheMessageThreadPostsTheFirstCheck)
     std::thread notifier ([&] { result = sw.start(); }); // returns without the message thread
     notifier.join();
     EXPECT_FALSE (result);
-    // The posted check finds the device and starts connecting, which opens its ports.
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return sw.getMidiManager().isOpen(); }));
+    // The posted check finds the device and starts connecting: it opens the ports and asks.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rig.device().receivedCount() > 0; }));
 }
 
 TEST (ControllerLifecycle, StateChangesWhileDisabledOrStoppingReachNobody)

@@ -373,6 +373,12 @@ TEST (ExtendedDeviceMessages, ReconnectRequestEndsTheLinkAndThePollConnectsAgain
     // The disconnect is not announced (the broadcaster is still off then); the new connect is.
     ASSERT_TRUE (strumwell::test::runMessageLoopUntil ([&] { return f.delegate.count ("state") > 0; }, 10000));
     EXPECT_TRUE (f.sw().isEnabled());
-    EXPECT_NE (f.sw().getState(), DeviceState::Disconnected);
-    EXPECT_NE (f.sw().getState(), DeviceState::Offline);
+    // The new connect asks the device who it is (the model lists are not loaded here, so it
+    // ends there; the connect tests follow it through).
+    EXPECT_TRUE (strumwell::test::runMessageLoopUntil ([&] {
+        for (const auto& m : f.device().getReceived())
+            if (m.isSysEx() && m.getSysExDataSize() >= 3 && m.getSysExData()[0] == 0x7E && m.getSysExData()[2] == 0x06)
+                return true;
+        return false;
+    }));
 }

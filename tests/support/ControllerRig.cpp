@@ -10,7 +10,7 @@ ControllerRig::ControllerRig (Settings settings)
     : virtualPorts (std::make_shared<VirtualMidiPorts>()),
       simulated (std::make_unique<SimulatedDevice> (virtualPorts, settings.device)),
       fixtures (std::make_unique<FixtureServer> (std::string (STRUMWELL_FIXTURE_DIR) + "/server")),
-      pollIntervalMs (settings.pollIntervalMs), fileWriteTimeoutMs (settings.fileWriteTimeoutMs)
+      pollIntervalMs (settings.pollIntervalMs), fileWriteTimeoutMs (settings.fileWriteTimeoutMs), timings (settings)
 {
     ServerConnection::Options options;
     options.addresses = ServerAddresses::forHosts (fixtures->origin() + "/", fixtures->origin());
@@ -36,6 +36,10 @@ SW::Options ControllerRig::controllerOptions()
     options.pollIntervalMs = pollIntervalMs;
     options.server = server.get();
     options.fileWriteTimeoutMs = fileWriteTimeoutMs;
+    options.connectSettleMs = timings.connectSettleMs;
+    options.disconnectPauseMs = timings.disconnectPauseMs;
+    options.effectLoadWaitMs = timings.effectLoadWaitMs;
+    options.fileRequestTimeoutMs = timings.fileRequestTimeoutMs;
     return options;
 }
 

@@ -22,6 +22,10 @@ public:
         int pollIntervalMs = 50;
         bool plugged = true;
         int fileWriteTimeoutMs = 10000; // a device file write that names no time limit
+        int connectSettleMs = 0;        // the link's waits, short for tests
+        int disconnectPauseMs = 0;
+        int effectLoadWaitMs = 5000;
+        int fileRequestTimeoutMs = 5000;
     };
 
     ControllerRig();
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<ServerConnection> server;
     int pollIntervalMs;
     int fileWriteTimeoutMs;
+    Settings timings;
     std::unique_ptr<SW> sw;
 };
 } // namespace strumwell::test

@@ -1,0 +1,73 @@
+#include "sim/profiles/DeviceProfile.h"
+
+DeviceProfile DeviceProfile::emulating (bool embedded)
+{
+    DeviceProfile p;
+    p.portName = "TRX-5";
+    p.deviceId = { 0x6E, 0x00, 0x10, 0x00 };
+    p.firmware = "2.10";
+    p.embedded = embedded;
+    p.emulatedModel = 0x6E001900;
+    if (embedded)
+    {
+        p.songs = { "Intro", "Verse", "Chorus" };
+        p.irSlotCount = 8;
+        p.factoryIrCount = 2;
+    }
+    return p;
+}
+
+DeviceProfile DeviceProfile::embeddedWithIr()
+{
+    DeviceProfile p;
+    p.portName = "Strumwell Device";
+    p.deviceId = { 0x6E, 0x00, 0x19, 0x00 };
+    p.firmware = "1.60";
+    p.patchCount = 20;
+    p.embedded = true;
+    p.songs = { "Opener", "Ballad", "Closer", "Encore" };
+    p.irSlotCount = 6;
+    p.factoryIrCount = 3;
+    return p;
+}
+
+DeviceProfile DeviceProfile::ordinary()
+{
+    DeviceProfile p;
+    p.portName = "Simulated Device";
+    p.deviceId = { 0x6E, 0x00, 0x12, 0x00 };
+    p.firmware = "1.00";
+    p.patchCount = 5;
+    p.dataLength = 256;
+    return p;
+}
+
+SimulatedDevice::Config DeviceProfile::config (SimulatedDevice::Config base) const
+{
+    base.portName = portName;
+    base.deviceId = deviceId;
+    base.firmware = firmware;
+    return base;
+}
+
+void DeviceProfile::apply (SimulatedDevice& device, const std::vector<std::vector<uint8_t>>& blocks) const
+{
+    auto values = device.getRecord().get();
+    values.systemVersion = firmware;
+    values.patchSupport.generationBits = embedded ? 0x3u : 0x1u;
+    values.emulatedModel = emulatedModel;
+    device.getRecord().set (values);
+
+    DevicePatchMemory::Layout layout;
+    layout.count = patchCount;
+    layout.dataLength = dataLength;
+    layout.perBank = perBank;
+    layout.perRow = perRow;
+    device.getPatches().memory.load (layout, blocks);
+
+    device.getSongList().setSongs (songs, 8);
+    std::vector<DeviceIrSlots::Slot> slots;
+    for (uint16_t i = 0; i < irSlotCount; ++i)
+        slots.push_back ({ "IR " + std::to_string (i + 1), i < factoryIrCount || i % 2 == 0 });
+    device.getIrSlots().setSlots (slots, factoryIrCount);
+}

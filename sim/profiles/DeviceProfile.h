@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sim/SimulatedDevice.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One device model the simulated device can be: who it says it is and how its memory is laid
+// out. The fixture server knows each of these models.
+struct DeviceProfile
+{
+    std::string portName;
+    std::array<uint8_t, 4> deviceId {};
+    std::string firmware = "1.00";
+    uint16_t patchCount = 10;
+    uint16_t dataLength = 512;
+    uint16_t perBank = 10;
+    uint16_t perRow = 5;
+    bool embedded = false;         // bit 1 of its patch-support generation
+    uint32_t emulatedModel = 0;    // what "Emulation Model" reports (the emulating device only)
+    std::vector<std::string> songs;  // an embedded device's song list
+    uint16_t irSlotCount = 0;        // an embedded device's IR slots, the first few factory ones
+    uint16_t factoryIrCount = 0;
+
+    // 0x6E001000, the device that emulates other models, in its embedded or ordinary form.
+    static DeviceProfile emulating (bool embedded);
+    // 0x6E001900: embedded, with IR slots and a song list.
+    static DeviceProfile embeddedWithIr();
+    // 0x6E001200: neither.
+    static DeviceProfile ordinary();
+
+    SimulatedDevice::Config config (SimulatedDevice::Config base = {}) const;
+    // Sets up a device built from config(): the capability records, the emulation, the patch
+    // memory (the blocks given, padded to the data length), the song list and the IR slots.
+    void apply (SimulatedDevice& device, const std::vector<std::vector<uint8_t>>& blocks) const;
+};
