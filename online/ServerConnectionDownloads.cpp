@@ -1,5 +1,7 @@
 #include "online/ServerConnection.h"
 
+#include "online/ZipDirectory.h"
+
 #include "protocol/support/AppUtils.h"
 #include "protocol/support/DebugLog.h"
 
@@ -21,6 +23,19 @@ juce::String entryBaseName (const juce::String& name)
     if (! juce::CharPointer_UTF8::isValidString (base.c_str(), (int) base.size()))
         return {};
     return juce::String::fromUTF8 (base.c_str(), (int) base.size());
+}
+
+// Whether the directory's record of entry i is this entry and stores this checksum. A record
+// that the reader cannot pair with the entry fails it: unchecked is not taken as good.
+bool matchesDirectory (const std::optional<std::vector<ZipDirectory::Entry>>& directory, int i,
+                       const juce::ZipFile::ZipEntry& entry, uint32_t crc)
+{
+    if (! directory.has_value() || i < 0 || (size_t) i >= directory->size())
+        return false;
+    const auto& record = (*directory)[(size_t) i];
+    // The name decoded as juce::ZipFile decodes it.
+    const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (record.name.data()), (int) record.name.size());
+    return record.uncompressedSize == (uint32_t) entry.uncompressedSize && record.crc == crc && name == entry.filename;
 }
 } // namespace
 
@@ -60,6 +75,8 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
     const int count = zip.getNumEntries();
     if (count == 0)
         fail ("Unknown format of " + address + " - 0 zip file entries: " + std::to_string (count));
+    // The stored checksums, which juce::ZipFile keeps to itself.
+    const auto directory = ZipDirectory::read (archive);
 
     // An existing folder takes every entry under its base name, a single one too.
     const juce::File destinationFile (juce::String::fromUTF8 (destination.c_str()));
@@ -103,11 +120,24 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
             juce::FileOutputStream out (target, 32768);
             if (! out.openedOk())
                 fail ("Unable to save uncompressed data to file: " + target.getFullPathName().toStdString());
-            const auto copied = out.writeFromInputStream (*in, -1);
+            int64_t copied = 0;
+            uint32_t crc = 0;
+            std::vector<char> buffer (32768);
+            for (;;)
+            {
+                const int got = in->read (buffer.data(), (int) buffer.size());
+                if (got <= 0)
+                    break;
+                crc = ZipDirectory::updateCrc (crc, buffer.data(), (size_t) got);
+                copied += got;
+                if (! out.write (buffer.data(), (size_t) got))
+                    break;
+            }
             out.flush();
-            // A damaged entry inflates to fewer (or more) bytes than the archive says.
+            // A damaged entry inflates to fewer (or more) bytes than the archive says, or to
+            // other bytes than it stored the checksum of.
             complete = copied == entry->uncompressedSize && out.getStatus().wasOk()
-                       && target.getSize() == entry->uncompressedSize;
+                       && target.getSize() == entry->uncompressedSize && matchesDirectory (directory, i, *entry, crc);
         }
         if (! complete)
         {

@@ -42,6 +42,10 @@ SimulatedDevice::SimulatedDevice (std::shared_ptr<VirtualMidiPorts> p, Config c)
     irSlots = std::make_unique<DeviceIrSlots> (*this);
     events = std::make_unique<DeviceEvents> (*this);
     emulation = std::make_unique<DeviceEmulation> (*this, *fileSystem);
+    firmwareText = config.firmware;
+    modelChange = std::make_unique<DeviceModelChange> (*this);
+    factoryReset = std::make_unique<DeviceFactoryReset> (*this);
+    firmware = std::make_unique<DeviceFirmware> (*this);
     thread = std::thread ([this] { threadLoop(); });
 }
 
@@ -199,12 +203,23 @@ juce::MidiMessage SimulatedDevice::statusReply (uint8_t status)
     return sysEx ({ M, 0x00, 0x6E, 0x00, status });
 }
 
+void SimulatedDevice::setFirmware (std::string text)
+{
+    std::lock_guard<std::mutex> guard (firmwareLock);
+    firmwareText = std::move (text);
+}
+
 juce::MidiMessage SimulatedDevice::identityReply() const
 {
     std::vector<uint8_t> body { 0x7E, 0x00, 0x06, 0x02, M };
     body.insert (body.end(), config.deviceId.begin(), config.deviceId.end());
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard (firmwareLock);
+        text = firmwareText;
+    }
     for (size_t i = 0; i < 4; ++i)
-        body.push_back (i < config.firmware.size() ? (uint8_t) (config.firmware[i] & 0x7F) : (uint8_t) ' ');
+        body.push_back (i < text.size() ? (uint8_t) (text[i] & 0x7F) : (uint8_t) ' ');
     return sysEx (body);
 }
 

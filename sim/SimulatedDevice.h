@@ -8,6 +8,9 @@
 #include "sim/extended/DeviceEvents.h"
 #include "sim/extended/DeviceIrSlots.h"
 #include "sim/extended/DeviceSongList.h"
+#include "sim/maintenance/DeviceModelChange.h"
+#include "sim/maintenance/DeviceFactoryReset.h"
+#include "sim/maintenance/DeviceFirmware.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -124,6 +127,12 @@ public:
         std::chrono::steady_clock::time_point at {};
     };
     std::vector<LogEntry> getLog() const;
+    // Maintenance: firmware installation, the emulation change, the factory reset.
+    DeviceFirmware& getFirmware() { return *firmware; }
+    DeviceModelChange& getModelChange() { return *modelChange; }
+    DeviceFactoryReset& getFactoryReset() { return *factoryReset; }
+    // The firmware text the identity reply carries from now on.
+    void setFirmware (std::string text);
 
     // What the device received (MIDI clock excluded), oldest first.
     std::vector<juce::MidiMessage> getReceived() const;
@@ -209,4 +218,10 @@ private:
     std::unique_ptr<DeviceIrSlots> irSlots;
     std::unique_ptr<DeviceEvents> events;
     std::unique_ptr<DeviceEmulation> emulation;
+    // Maintenance.
+    mutable std::mutex firmwareLock;
+    std::string firmwareText; // under firmwareLock
+    std::unique_ptr<DeviceModelChange> modelChange;
+    std::unique_ptr<DeviceFactoryReset> factoryReset;
+    std::unique_ptr<DeviceFirmware> firmware; // last: its restarts end before anything else goes
 };

@@ -138,6 +138,25 @@ bool FixtureBuilder::damageCompressedData (juce::MemoryBlock& zip)
     return true;
 }
 
+// Changes the CRC-32 that the local and central headers store for every entry; the data stays
+// as it is, so it still inflates to the stated size.
+bool FixtureBuilder::damageStoredCrc (juce::MemoryBlock& zip)
+{
+    bool patched = false;
+    for (size_t i = 0; i + 46 <= zip.getSize(); ++i)
+    {
+        const auto signature = readU32 (zip, i);
+        if (signature == 0x04034b50 && i + 30 <= zip.getSize())
+            writeU32 (zip, i + 14, readU32 (zip, i + 14) ^ 0x00A5A5A5u);
+        else if (signature == 0x02014b50)
+        {
+            writeU32 (zip, i + 16, readU32 (zip, i + 16) ^ 0x00A5A5A5u);
+            patched = true;
+        }
+    }
+    return patched;
+}
+
 juce::String FixtureBuilder::buildArchive (const juce::var& definition)
 {
     const auto path = definition.getProperty ("path", {}).toString();
@@ -160,6 +179,8 @@ juce::String FixtureBuilder::buildArchive (const juce::var& definition)
         return path + ": cannot patch the sizes";
     if ((bool) definition.getProperty ("damageData", false) && ! damageCompressedData (zip))
         return path + ": cannot damage the data";
+    if ((bool) definition.getProperty ("damageCrc", false) && ! damageStoredCrc (zip))
+        return path + ": cannot damage the checksum";
     if (const int keep = (int) definition.getProperty ("truncate", 0); keep > 0 && (size_t) keep < zip.getSize())
         zip.setSize ((size_t) keep);
 

@@ -21,6 +21,7 @@ private:
     static juce::MemoryBlock zipOf (const juce::Array<juce::var>& entries);
     static bool patchDeclaredSizes (juce::MemoryBlock& zip, int delta);
     static bool damageCompressedData (juce::MemoryBlock& zip);
+    static bool damageStoredCrc (juce::MemoryBlock& zip);
 
     juce::File definitions;
     juce::File output;

@@ -54,6 +54,7 @@ std::vector<std::string> SW::takeSingletons (Options& options)
 
 SW::SW (Options options)
     : VexoDevice (takeSingletons (options), options.ports, options.pollIntervalMs), linkTimings (options),
+      maintenanceWaitMs (options.maintenanceWaitMs),
       server (*options.server),
       fileWriteTimeoutMs (options.fileWriteTimeoutMs)
 {
@@ -138,12 +139,6 @@ void SW::runOnControllerThread (std::function<void()> job)
 void SW::setMidiPortNames (std::vector<std::string> names)
 {
     midiManager->setPortNames (names);
-}
-
-void SW::changeEmulation (int modelId, bool backup)
-{
-    debugLog ("Emulation change to model 0x%X requested (backup %d): not available yet\n", (unsigned) modelId,
-              backup ? 1 : 0);
 }
 
 void SW::failWith (const std::string& text)

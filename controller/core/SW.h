@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,7 @@ public:
         int disconnectPauseMs = 500;        // disconnect's pause between the drained queue and closing
         int effectLoadWaitMs = 120000;      // connect's wait for the device's effects to load
         int fileRequestTimeoutMs = 500000;  // a file the device sends, from open to close
+        int maintenanceWaitMs = 40000;      // the device's end of a model change or an initialisation
     };
 
     // One knob of a display slot: its name and value texts as the device shows them.
@@ -247,11 +249,81 @@ public:
     //==============================================================================
     // The editing patch, parameter and chain edits, patch writing and saving (controller/editing).
 
+    // The editor page. Entering takes the device out of asynchronous mode and reads the editing
+    // patch and its display texts; leaving puts a non-embedded device back into it. Both block.
+    void EnterEditorPage();
+    void LeaveEditorPage();
+    // Loads patch `number` into the device's edit buffer (import: its block first) and reads it
+    // back; blocking. A number the list does not hold only announces editingPatchChanged.
+    void selectEditingPatch (DevicePatch* patch, bool import, bool noSelect);
+    void selectEditingPatchNumber (int number, bool import, bool noSelect);
+    // Returns at once; the work runs on a controller thread that finds the patch by its number.
+    void SelectEditingPatch (DevicePatch* patch, bool import, bool noSelect);
+    bool isCurrentPatchEdited();
+    // Drops the unedited copy: the patch list it came from is gone.
+    void forgetUneditedCopy();
+
+    // Parameter-change messages. effectParamChange waits for the device's edit-buffer dump.
+    bool effectParamChange (unsigned value, uint8_t parameter, uint8_t target, bool notify);
+    void sendPatchParam (uint8_t target, uint8_t parameter, unsigned value, bool enqueueOnly, bool scroll);
+    // A queued edit: the request carries its own unit, module, parameter index and value.
+    void enqueueParamEdit (uint8_t unit, uint8_t module, uint8_t paramIx, int value, int64_t commandId,
+                           bool enqueueOnly, bool noCoalesce);
+    void patchChange (uint8_t type, int value);
+    void SetGlobalParam (uint8_t type, unsigned value);
+    // Chain edits: each runs on a controller thread and returns at once.
+    void deleteUnit (uint8_t unit);
+    void insertUnit (uint8_t unit);
+    void moveUnit (uint8_t from, uint8_t to);
+    void changeUnitEffect (uint8_t unit, unsigned effectId, bool isSlot);
+    void setUnitParam (uint8_t unit, uint8_t parameterIndex, int value);
+    void switchEffect (uint8_t unit, int onOff, int category, bool enqueueOnly);
+    void SetBypass (uint8_t unit, int onOff, int category);
+    // Moves the editing patch's display window so that the slot shows; returns the shift.
+    int scrollDisplayWindow (int slot);
+    // The pseudo-targets of the parameter-change messages on this device.
+    uint8_t patchPseudoUnit() const;
+    uint8_t nameTarget() const;
+    bool hasSecondParamForm() const; // patch generation above 0
+
+    // Patch writing. False, with nothing sent, for a patch the device cannot run or one whose
+    // number is not in the patch list; a failed exchange throws std::runtime_error.
+    bool WritePatch (DevicePatch* patch, bool nameOnly, bool muteAudio, bool disableUI, bool enqueueOnly);
+    // The list forms copy their arguments, return at once and run one at a time; each ends with
+    // patchListChanged, after which lastListWriteFailed tells whether the write failed.
+    void WritePatch (std::vector<DevicePatch>& patches);
+    void WritePatch (std::vector<juce::File>& files, std::vector<unsigned int> slots);
+    bool lastListWriteFailed() const { return listWriteFailed.load(); }
+    void writePatchFileToSlot (juce::File& file, unsigned slot, bool muteAudio, bool disableUI);
+
+    enum class SaveCommand
+    {
+        Begin = 0,
+        Save = 1,
+        End = 2
+    };
+    void Save (SaveCommand command, int index);
+    void sendPatchSelect (DevicePatch& patch);
+    bool isPatchSupported (const DevicePatch& patch) const;
+    std::string patchNumberLabel (int index, std::string* columnText = nullptr, std::string* rowText = nullptr,
+                                  std::string* bankText = nullptr) const;
+    static void formatPatchNumber (std::ostringstream& stream, int value, int width, int kind);
+
     //==============================================================================
     // Tile queries, clips (controller/tiles); IR slots, tuner and screens (controller/hardware).
 
     //==============================================================================
     // Firmware update, emulation change, ALL Initialize (controller/maintenance).
+
+    // Connect hands a device with outdated firmware over to this; it returns when the firmware
+    // file has been written or the update failed (stage 3), and leaves the device to the poll
+    // until it vanishes. Throws std::runtime_error (also recorded) when no update can start.
+    void updateFirmware();
+    // Resets the device's data and brings the controller back in step; runs on a controller
+    // thread and returns at once. Refused (and logged) while an emulation change or another
+    // initialisation runs, as changeEmulation is.
+    void AllInitialize();
+    bool isMaintenanceRunning() const { return maintenanceBusy.load(); }
 
 private:
     // The reply handlers' parts, by command family.
@@ -297,8 +369,6 @@ private:
     void writeModelFile (const std::string& identityName);
     void waitForEffectLoads();
     void dropModelPictures();
-    // Until the firmware update lands here, a device that needs one cannot be connected.
-    [[noreturn]] void refuseOutdatedFirmware();
     // Sleeps up to ms; false when the link is being stopped.
     bool pauseUnlessStopping (int ms);
     void clearDeviceRecords();
@@ -308,10 +378,29 @@ private:
     std::mutex fileRequestLock; // one file from the device at a time
 
     // controller/editing
+    bool bringIntoWindow (DevicePatch& patch, int slot); // under dataLock; true when it moved
+    void writeListNow (std::vector<DevicePatch> patches);
+    void writeFilesNow (std::vector<juce::File> files, std::vector<unsigned int> slots);
+    void writeNamesOnly (const DevicePatch& patch);
+    std::mutex listWriteLock; // one list form at a time
+    std::atomic<bool> listWriteFailed { false };
 
     // controller/tiles, controller/hardware
 
     // controller/maintenance
+    bool beginMaintenance (const char* what);
+    void runEmulationChange (int modelId, bool backup);
+    void emulationChangeSteps (const EmulatableModel& current, const EmulatableModel& target, bool backup);
+    void saveEmulationBackups (const std::string& modelName);
+    void loadPatchFile (const juce::File& file);
+    std::vector<VdlEffect*> restoreFavourites (const std::string& modelName);
+    void writeFavourites (const std::vector<VdlEffect*>& effects);
+    void waitForPendingFxWrites();
+    void runAllInitialize();
+    void reloadEmbeddedDevice();
+    void executeUnchecked (int64_t id);
+    std::atomic<bool> maintenanceBusy { false };
+    const int maintenanceWaitMs;
 
 private:
     // What the patch queries ask of the connected device.

@@ -108,7 +108,10 @@ bool SW::runConnectSteps()
 
     checked (enterAsyncId);
     if (versionToNumber (getFirmwareVersion()) < versionToNumber (version.modelVersion) && version.update)
-        refuseOutdatedFirmware();
+    {
+        updateFirmware();
+        return false; // handed over: no result
+    }
 
     std::future<bool> emulations;
     if (id == emulatingDevice)
@@ -239,11 +242,6 @@ void SW::dropModelPictures()
         for (auto* effect : effects)
             effect->icon.image.reset();
     });
-}
-
-void SW::refuseOutdatedFirmware()
-{
-    failWith ("ERROR: firmware update required");
 }
 
 bool SW::pauseUnlessStopping (int ms)

@@ -121,6 +121,7 @@ std::vector<SW::DisplaySlot> SW::getDisplayTableCopy() const
 
 void SW::loadAllPatches()
 {
+    forgetUneditedCopy(); // the list it came from goes now
     PatchBank layout;
     {
         std::lock_guard<std::recursive_mutex> guard (dataLock);

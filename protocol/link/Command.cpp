@@ -132,6 +132,15 @@ juce::MidiMessage Command::start (const CommandRequest& caller)
         resetWorkFields();
         workSize = caller.argument;
     }
+    if (caller.edit.has_value())
+    {
+        const auto& e = *caller.edit;
+        workParams[0] = e[0];
+        workParams[1] = e[1];
+        workParams[2] = e[2];
+        workFlag = e[3] != 0;
+        workSize = caller.argument;
+    }
     if (caller.callerFlag.has_value())
         callerFlag = *caller.callerFlag;
     if (caller.callerNumber.has_value())

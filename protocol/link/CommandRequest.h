@@ -34,5 +34,8 @@ struct CommandRequest
     // worker. Unset: the command keeps what it holds.
     std::optional<bool> callerFlag;
     std::optional<int32_t> callerNumber;
+    // A queued edit's own unit, module, parameter index and valid flag (its value is the
+    // argument); the run copies them into its work fields, so it never reads another caller's.
+    std::optional<std::array<uint8_t, 4>> edit;
     std::shared_ptr<CommandOutcome> outcome = std::make_shared<CommandOutcome>();
 };

@@ -30,9 +30,20 @@ std::vector<std::string> DeviceFileStore::names() const
 
 void DeviceFileStore::store (const std::string& name, std::vector<uint8_t> bytes, uint32_t reserved)
 {
-    std::lock_guard<std::mutex> guard (lock);
-    reservedBytes -= std::min (reservedBytes, reserved);
-    files[name] = std::move (bytes);
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        reservedBytes -= std::min (reservedBytes, reserved);
+        files[name] = std::move (bytes);
+    }
+    std::lock_guard<std::mutex> guard (listenerLock);
+    if (storedListener)
+        storedListener (name);
+}
+
+void DeviceFileStore::setStoredListener (std::function<void (const std::string&)> listener)
+{
+    std::lock_guard<std::mutex> guard (listenerLock);
+    storedListener = std::move (listener);
 }
 
 bool DeviceFileStore::remove (const std::string& name)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,9 @@ public:
     Figures figures() const;
     void setFigures (const Figures& values);
 
+    // Told the name of every file stored, after it is stored (none: nobody is told).
+    void setStoredListener (std::function<void (const std::string&)> listener);
+
 private:
     uint32_t usedLocked() const;
 
@@ -52,4 +56,6 @@ private:
     uint32_t total;
     uint32_t reservedBytes = 0;
     Figures values;
+    std::mutex listenerLock;
+    std::function<void (const std::string&)> storedListener; // under listenerLock
 };

@@ -149,6 +149,9 @@ TEST_F (DownloadAndUnzipTest, BadArchivesFailCleanly)
         { "damaged-size.zip", file, "Unable to uncompress " + base + "damaged-size.zip" },
         { "damaged-data.zip", file, "Unable to uncompress " + base + "damaged-data.zip" },
         { "damaged-data.zip", folder, "Unable to uncompress " + base + "damaged-data.zip" },
+        // Inflates to the stated size, but to bytes other than those the archive has the CRC-32 of.
+        { "wrong-crc.zip", file, "Unable to uncompress " + base + "wrong-crc.zip" },
+        { "wrong-crc.zip", folder, "Unable to uncompress " + base + "wrong-crc.zip" },
         { "missing.zip", file, "Unable to download file: " + base + "missing.zip" },
     };
     for (const auto& c : cases)

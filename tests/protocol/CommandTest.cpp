@@ -164,6 +164,38 @@ TEST (Command, HandlerChoosesItsOwnRequestForTheFirstMessage)
     EXPECT_EQ (cmd.wait (0), CommandState::Completed);
 }
 
+// A queued edit carries its own unit, module, parameter index and valid flag: the handler reads
+// each run's edit from the work fields, whatever an earlier run or another caller left there.
+TEST (Command, ARunTakesItsRequestsEditIntoTheWorkFields)
+{
+    std::vector<std::array<int, 5>> seen;
+    Command cmd ("Edit", 8, { request, request }, {}, [&seen] (Command& c, bool afterReply) {
+        if (! afterReply && c.requestIndex == 0)
+            seen.push_back ({ c.workParams[0], c.workParams[1], c.workParams[2], c.workFlag ? 1 : 0, c.workSize });
+        return false;
+    });
+    CommandRequest first;
+    first.edit = std::array<uint8_t, 4> { 3, 4, 7, 1 };
+    first.argument = -5;
+    cmd.start (first);
+    cmd.workParams[3] = 9; // left by the run
+
+    CommandRequest second;
+    second.edit = std::array<uint8_t, 4> { 255, 2, 6, 0 };
+    second.argument = 300;
+    cmd.start (second);
+    EXPECT_EQ (cmd.workParams[3], 0) << "the work fields are reset first";
+
+    CommandRequest plain; // no edit: the argument alone, as before
+    plain.argument = 12;
+    cmd.start (plain);
+
+    ASSERT_EQ (seen.size(), 3u);
+    EXPECT_EQ (seen[0], (std::array<int, 5> { 3, 4, 7, 1, -5 }));
+    EXPECT_EQ (seen[1], (std::array<int, 5> { 255, 2, 6, 0, 300 }));
+    EXPECT_EQ (seen[2], (std::array<int, 5> { 0, 0, 0, 0, 12 }));
+}
+
 TEST (Command, RefusedFillFailsTheRun)
 {
     Command cmd ("Named", 7, SysExMessage ({ M, 0x00, 0x6E, 0x64, 0x18, X, X, X, X }, false, true), statusReply, {});

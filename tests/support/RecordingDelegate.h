@@ -25,6 +25,7 @@ public:
     void hardwareUiStateChanged (int code) override { record ("ui:" + std::to_string (code)); }
     void effectDisplayChanged (DevicePatch*) override { record ("display"); }
     void editingPatchReset (DevicePatch*) override { record ("reset"); }
+    void editorPageLeft() override { record ("editorLeft"); }
     void storageFull (int code) override { record ("storageFull:" + std::to_string (code)); }
     void rhythmLooperInfoReceived() override { record ("rhythmLooper"); }
     void firmwareUpdateProgress (int stage, float fraction) override

@@ -37,9 +37,14 @@ TEST (ConnectFailures, AFailingStepRestoresTheSavedStateThenTheConnectEndsInErro
         { "status 8 on Enter Sync mode", DeviceProfile::ordinary(),
           [] (ConnectFixture& f) { f.device().answerWithStatus (SimulatedDevice::makerKey ({ 0x50 }), 8); },
           ConnectFixture::connectableVersions, "ERROR in command response : Enter Sync mode" },
-        { "firmware older than the server's, update flag set", DeviceProfile::ordinary(), {},
+        // The update it is handed over to cannot start without the model's record.
+        { "firmware older than the server's, update flag set, no model record", DeviceProfile::ordinary(),
+          [] (ConnectFixture& f) {
+              f.rig.fixtureServer().setBody ("/archive/STRUMWELL/AllVDL7_2.lst",
+                                             R"({"vdl_url":"http://127.0.0.1/archive/STRUMWELL/VDLF7_2/","models":[]})");
+          },
           versionsWith (R"({"modelId":"6E001200","modelVersion":"1.01","update":true})"),
-          "ERROR: firmware update required" },
+          "ERROR: no firmware update for this device" },
         { "no record for the emulated model", DeviceProfile::emulating (false),
           [] (ConnectFixture& f) {
               auto values = f.device().getRecord().get();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "protocol/effects/VdlEffect.h"
+#include "protocol/patch/DevicePatch.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+// The two backups an emulation change keeps of the model it leaves: its patches, one block of
+// the patch data length each, back to back; and its effects' favourite flags, 8-byte records
+// (id and flag, little-endian). Neither has a header.
+class EmulationBackup
+{
+public:
+    struct Favourite
+    {
+        uint32_t id = 0;
+        uint32_t value = 0;
+    };
+
+    // Each patch's block with its name and comment written in, cut or padded to blockLength.
+    // The patches' own blocks are not touched.
+    static juce::MemoryBlock patchBlocks (const std::vector<DevicePatch>& patches, size_t blockLength);
+    static juce::MemoryBlock favourites (const std::vector<VdlEffect*>& effects);
+
+    // The file cut into blocks of blockLength from offset 0, a shorter last one padded with zeros.
+    static std::vector<juce::MemoryBlock> cutBlocks (const juce::MemoryBlock& file, size_t blockLength);
+    // The whole records of a favourites file; a partial last record is ignored.
+    static std::vector<Favourite> parseFavourites (const juce::MemoryBlock& file);
+};

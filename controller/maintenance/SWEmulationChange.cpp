@@ -1,0 +1,235 @@
+#include "controller/core/SW.h"
+
+#include "controller/maintenance/EmulationBackup.h"
+#include "controller/maintenance/MaintenanceCommandIds.h"
+#include "controller/maintenance/MaintenanceMark.h"
+#include "online/Cache.h"
+#include "online/EmulatableModel.h"
+#include "protocol/patch/PatchBlock.h"
+#include "protocol/support/AppUtils.h"
+#include "protocol/support/DebugLog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace ids = MaintenanceCommandIds;
+
+namespace
+{
+const std::string emulationBackupPrefix = "_Emulation_Backup_";
+const std::string metadataBackupPrefix = "_Metadata_Backup_";
+const std::string modelFileName = "MODEL.VSP";
+constexpr int pollMs = 50;
+constexpr uint32_t fxParamInfoTimeoutMs = 15000;
+
+} // namespace
+
+void SW::changeEmulation (int modelId, bool backup)
+{
+    if (! beginMaintenance ("Emulation change"))
+        return;
+    try
+    {
+        runOnControllerThread ([this, modelId, backup] {
+            MaintenanceMark mark (maintenanceBusy);
+            runEmulationChange (modelId, backup);
+        });
+    }
+    catch (...)
+    {
+        maintenanceBusy = false;
+        throw;
+    }
+}
+
+void SW::runEmulationChange (int modelId, bool backup)
+{
+    const auto* current = findEmulatableModel (255);
+    const auto* target = findEmulatableModel (modelId);
+    if (current == nullptr || target == nullptr)
+    {
+        debugLog ("ERROR: emulation not found!\n");
+        return;
+    }
+    setState (DeviceState::Unloading);
+    debugLog ("Changing emulation from %s to %s\n", current->modelName.c_str(), target->modelName.c_str());
+    try
+    {
+        emulationChangeSteps (*current, *target, backup);
+    }
+    catch (const std::exception& e)
+    {
+        debugLog ("Emulation change failed: %s\n", e.what());
+        setEnabled (true);
+        setState (DeviceState::Error);
+    }
+    disableHwUi (false); // the effect list's reading leaves the device's controls locked
+}
+
+void SW::waitForPendingFxWrites()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (linkTimings.effectLoadWaitMs);
+    while (pendingFxWrites.load() > 0)
+    {
+        if (stopping || std::chrono::steady_clock::now() >= deadline)
+            failWith ("ERROR: effect writes still pending");
+        std::this_thread::sleep_for (std::chrono::milliseconds (pollMs));
+    }
+}
+
+void SW::saveEmulationBackups (const std::string& modelName)
+{
+    juce::MemoryBlock patches;
+    {
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        patches = EmulationBackup::patchBlocks (patchBank.patches, patchBank.patchDataLength);
+    }
+    // The device's memory is overwritten next: without its backup on disk, nothing goes ahead.
+    if (! Cache::Save (emulationBackupPrefix + modelName, patches, Cache::ContentType::PatchBackup))
+        failWith ("ERROR writing emulation backup: " + emulationBackupPrefix + modelName);
+    auto favourites = EmulationBackup::favourites (deviceEffects.snapshot());
+    if (! Cache::Save (metadataBackupPrefix + modelName, favourites, Cache::ContentType::PatchBackup))
+        failWith ("ERROR writing emulation backup: " + metadataBackupPrefix + modelName);
+}
+
+void SW::emulationChangeSteps (const EmulatableModel& current, const EmulatableModel& target, bool backup)
+{
+    waitForPendingFxWrites();
+    // Named after the emulatable record, the name they are read back under.
+    if (backup)
+        saveEmulationBackups (current.modelName);
+
+    {
+        std::lock_guard<std::mutex> editing (editingLock);
+        std::lock_guard<std::recursive_mutex> data (dataLock);
+        patchBank.patches.clear();
+        uneditedCopy = DevicePatch(); // the old model's: never restored into the new list
+    }
+    inEditor = false; // slot writes, not the editor's import, fill the new memory
+    for (auto* effect : deviceEffects.snapshot())
+        if (effect->availability == 1)
+            effect->availability = 2;
+    deviceEffects.clear();
+
+    setState (DeviceState::Loading);
+    executeUnchecked (ids::emulationSubReady);
+    executeUnchecked (ids::disableAudio);
+
+    const auto identityName = fileNameFromPath (target.identityInfo);
+    auto identity = std::make_shared<juce::MemoryBlock>();
+    if (! Cache::Load (identityName, *identity, Cache::ContentType::AppData))
+        failWith ("ERROR loading identity data! From: " + identityName);
+    {
+        std::lock_guard<std::mutex> exclusive (fileWriteLock);
+        const auto run = writeDeviceFile (modelFileName, true, true, identity, 0);
+        if (run == nullptr || run->getStatus() != CommandState::Completed)
+            failWith ("ERROR writing " + modelFileName + ": the device is out of space");
+    }
+
+    setEnabled (false);
+    armCompletion();
+    executeUnchecked (ids::emulationModelSend);
+    waitForCompletion ("Emulation Model Send timed out!", maintenanceWaitMs);
+
+    auto patchFile = Cache::GetFile (emulationBackupPrefix + target.modelName, Cache::ContentType::PatchBackup);
+    if (! patchFile.existsAsFile())
+        patchFile = Cache::GetFile (emulationBackupPrefix + target.modelName, Cache::ContentType::SW3Data);
+    if (! patchFile.existsAsFile())
+    {
+        patchFile = Cache::GetFile (target.binFile, Cache::ContentType::AppData);
+        if (! patchFile.existsAsFile() || patchFile.getSize() == 0)
+        {
+            setEnabled (true);
+            failWith ("ERROR getting initial patches file: " + target.binFile);
+        }
+    }
+
+    executeUnchecked (ids::patchInfo);
+    executeUnchecked (ids::supportVdl);
+    executeUnchecked (ids::supportPatch);
+    loadPatchFile (patchFile);
+
+    std::vector<DevicePatch> patches;
+    {
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        patches = patchBank.patches;
+    }
+    for (auto& patch : patches)
+        if (! WritePatch (&patch, false, false, false, true))
+            debugLog ("Patch %d is not written: the device cannot run it\n", (int) patch.number);
+
+    setEnabled (true);
+    executeUnchecked (ids::fxParamInfo);
+    executeUnchecked (ids::productInfo);
+    executeUnchecked (ids::globalData);
+    executeUnchecked (ids::enableAudio);
+    executeUnchecked (ids::resetMachine);
+    executeUnchecked (ids::emulationModel);
+
+    getFxParamInfo (true);
+    countFxUsage (false);
+    const auto changed = restoreFavourites (target.modelName);
+
+    setState (DeviceState::Connected);
+    executeUnchecked (ids::getSelected);
+    if (! changed.empty())
+        writeFavourites (changed);
+    dropModelPictures();
+}
+
+void SW::loadPatchFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        failWith ("ERROR loading patch file as data!");
+    size_t length = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        length = patchBank.patchDataLength;
+    }
+    if (data.isEmpty() || length == 0)
+        return;
+
+    const auto blocks = EmulationBackup::cutBlocks (data, length);
+    std::vector<DevicePatch> parsed;
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        DevicePatch patch;
+        if (! parsePatch (blocks[i], patch))
+        {
+            debugLog ("ERROR parsing patch data %d (out of %d)\n", (int) i, (int) (data.getSize() / length));
+            continue;
+        }
+        patch.number = (int32_t) parsed.size();
+        parsed.push_back (std::move (patch));
+    }
+    std::lock_guard<std::recursive_mutex> guard (dataLock);
+    patchBank.patches = std::move (parsed);
+}
+
+std::vector<VdlEffect*> SW::restoreFavourites (const std::string& modelName)
+{
+    std::vector<VdlEffect*> changed;
+    juce::MemoryBlock file;
+    if (! Cache::Load (metadataBackupPrefix + modelName, file, Cache::ContentType::PatchBackup))
+        return changed;
+    for (const auto& record : EmulationBackup::parseFavourites (file))
+    {
+        auto* effect = deviceEffects.findById (record.id);
+        if (effect == nullptr || (uint32_t) (effect->favorite ? 1 : 0) == record.value)
+            continue;
+        effect->favorite = record.value != 0;
+        if (std::find (changed.begin(), changed.end(), effect) == changed.end())
+            changed.push_back (effect);
+    }
+    return changed;
+}
+
+void SW::writeFavourites (const std::vector<VdlEffect*>& effects)
+{
+    // The device's effect list file carries the flags; until the effect writer rewrites it,
+    // the restored flags live in the records only.
+    debugLog ("Favourites restored for %d effects\n", (int) effects.size());
+}
