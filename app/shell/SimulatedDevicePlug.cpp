@@ -1,0 +1,66 @@
+#include "app/shell/SimulatedDevicePlug.h"
+
+#include "controller/core/SW.h"
+#include "sim/SimulatedDevice.h"
+#include "sim/VirtualMidiPorts.h"
+#include "sim/profiles/DeviceProfile.h"
+
+#include <optional>
+
+namespace
+{
+std::optional<DeviceProfile> profileFor (uint32_t deviceId)
+{
+    switch (deviceId)
+    {
+        case 0x6E001000: return DeviceProfile::emulating (false);
+        case 0x6E001900: return DeviceProfile::embeddedWithIr();
+        case 0x6E001200: return DeviceProfile::ordinary();
+        default: return std::nullopt;
+    }
+}
+
+// Short waits for a device that answers at once; overridable for slow-motion demos.
+int settleMs()
+{
+    const auto text = juce::SystemStats::getEnvironmentVariable ("STRUMWELL_CONNECT_SETTLE_MS", "1500");
+    return juce::jlimit (0, 60000, text.getIntValue());
+}
+} // namespace
+
+std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t deviceId)
+{
+    const auto profile = profileFor (deviceId);
+    if (! profile)
+        return nullptr;
+    std::unique_ptr<SimulatedDevicePlug> plug (new SimulatedDevicePlug());
+    plug->ports = std::make_shared<VirtualMidiPorts>();
+    plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config());
+    profile->apply (*plug->device, {});
+    return plug;
+}
+
+SimulatedDevicePlug::~SimulatedDevicePlug()
+{
+    if (device != nullptr)
+        device->unplug();
+}
+
+bool SimulatedDevicePlug::install()
+{
+    SW::Options options;
+    options.ports = ports;
+    options.connectSettleMs = settleMs();
+    options.disconnectPauseMs = 100;
+    return SW::configure (options);
+}
+
+void SimulatedDevicePlug::plug()
+{
+    device->plug();
+}
+
+void SimulatedDevicePlug::unplug()
+{
+    device->unplug();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class SimulatedDevice;
+class VirtualMidiPorts;
+
+// A simulated device of one known model on in-process MIDI ports, for demo runs and tests.
+// install() hands the controller the ports; it must run before the controller is first used.
+class SimulatedDevicePlug
+{
+public:
+    // Null for a device id without a known model.
+    static std::unique_ptr<SimulatedDevicePlug> create (uint32_t deviceId);
+    ~SimulatedDevicePlug();
+
+    // Configures the process's controller with these ports; false once the controller exists.
+    bool install();
+    void plug();
+    void unplug();
+
+    SimulatedDevice& getDevice() { return *device; }
+    const std::shared_ptr<VirtualMidiPorts>& getPorts() const { return ports; }
+
+private:
+    SimulatedDevicePlug() = default;
+
+    std::shared_ptr<VirtualMidiPorts> ports;
+    std::unique_ptr<SimulatedDevice> device;
+};

@@ -1,0 +1,97 @@
+#include "app/shell/StrumwellApplication.h"
+
+#include "app/shell/MainWindow.h"
+#include "app/shell/QuitRequest.h"
+#include "app/shell/ScreenStates.h"
+#include "app/shell/ScreenshotTaker.h"
+#include "app/shell/SimulatedDevicePlug.h"
+#include "app/widgets/UndoManager.h"
+#include "protocol/support/ApplicationProperties.h"
+
+#include <clocale>
+#include <iostream>
+
+StrumwellApplication::StrumwellApplication() = default;
+StrumwellApplication::~StrumwellApplication() = default;
+
+void StrumwellApplication::initialise (const juce::String& commandLine)
+{
+    if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)
+        std::setlocale (LC_CTYPE, "");
+
+    auto options = StartOptions::parse (juce::StringArray::fromTokens (commandLine, true));
+    const ScreenState* state = nullptr;
+    if (options.listStates)
+    {
+        for (const auto& s : screenStates())
+            std::cout << s.name << "\n";
+        quit();
+        return;
+    }
+    if (options.state.isNotEmpty())
+    {
+        state = findScreenState (options.state);
+        if (state == nullptr)
+            options.error = "unknown state: " + options.state;
+        else
+        {
+            if (state->simulatedDevice && ! options.simulatedDeviceId)
+                options.simulatedDeviceId = StartOptions::defaultSimulatedDevice;
+            if (options.page.isEmpty())
+                options.page = state->page;
+        }
+    }
+    if (options.error.isNotEmpty())
+    {
+        std::cerr << "strumwell: " << options.error << "\n";
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        std::cerr << "strumwell: no display to show the window on\n";
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
+
+    if (options.simulatedDeviceId)
+    {
+        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId);
+        if (simulatedDevice == nullptr)
+        {
+            std::cerr << "strumwell: no simulated model for that device id\n";
+            setApplicationReturnValue (2);
+            quit();
+            return;
+        }
+        simulatedDevice->install();
+        simulatedDevice->plug();
+    }
+
+    configureApplicationProperties (getApplicationName());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+
+    if (options.page.isNotEmpty())
+        mainWindow->getContent().getNavBar().selectPage ((NavBarComponent::Page) StartOptions::pageNumber (options.page), true);
+    if (options.screenshotPath.isNotEmpty())
+        screenshot = std::make_unique<ScreenshotTaker> (
+            *mainWindow, juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshotPath),
+            simulatedDevice != nullptr, state != nullptr ? state->setUp : nullptr);
+}
+
+void StrumwellApplication::shutdown()
+{
+    screenshot.reset();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    mainWindow.reset();
+    getUndoManager().clearUndoHistory();
+    closeApplicationProperties();
+    simulatedDevice.reset();
+}
+
+void StrumwellApplication::systemRequestedQuit()
+{
+    QuitRequest::run();
+}

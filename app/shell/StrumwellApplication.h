@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/shell/StartOptions.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class MainWindow;
+class ScreenshotTaker;
+class SimulatedDevicePlug;
+
+// The program: one instance at a time, its settings and language, the main window and, when
+// asked on the command line, a simulated device and a screenshot run.
+class StrumwellApplication : public juce::JUCEApplication
+{
+public:
+    StrumwellApplication();
+    ~StrumwellApplication() override;
+
+    const juce::String getApplicationName() override { return "VEXO Strumwell"; }
+    const juce::String getApplicationVersion() override { return "7.3.0.130"; }
+    bool moreThanOneInstanceAllowed() override { return false; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    MainWindow* getMainWindow() const { return mainWindow.get(); }
+
+private:
+    bool startScreenshot (const StartOptions& options);
+
+    std::unique_ptr<SimulatedDevicePlug> simulatedDevice;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ScreenshotTaker> screenshot;
+};
