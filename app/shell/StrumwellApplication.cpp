@@ -92,6 +92,8 @@ void StrumwellApplication::shutdown()
     screenshot.reset();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     mainWindow.reset();
+    // The look and feel is a static that outlives JUCE's desktop: let go of it first.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     getUndoManager().clearUndoHistory();
     closeApplicationProperties();
     simulatedDevice.reset();
