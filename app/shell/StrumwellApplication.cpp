@@ -59,8 +59,11 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
 
     if (options.simulatedDeviceId)
     {
-        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId,
-                                                       state != nullptr ? state->linkBytesPerSecond : 0.0);
+        // A demo run may slow the simulated link down to watch the device load.
+        const double linkRate = state != nullptr
+                                    ? state->linkBytesPerSecond
+                                    : juce::SystemStats::getEnvironmentVariable ("STRUMWELL_SIMULATED_LINK_RATE", "0").getDoubleValue();
+        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId, linkRate);
         if (simulatedDevice == nullptr)
         {
             std::cerr << "strumwell: no simulated model for that device id\n";
