@@ -8,6 +8,7 @@
 #include "app/widgets/UndoManager.h"
 #include "protocol/link/VexoDevice.h"
 #include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/Constants.h"
 
 #include <clocale>
 #include <iostream>
@@ -78,6 +79,11 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
     }
 
     configureApplicationProperties (getApplicationName());
+    if (state != nullptr && state->language != nullptr)
+    {
+        getApplicationProperties().getUserSettings()->setValue (SettingsKeys::language, state->language);
+        configureApplicationProperties (getApplicationName());
+    }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     if (options.page.isNotEmpty())
