@@ -104,13 +104,17 @@ TEST (MainContent, LoadingPlacesTheSpinnerAndOtherStatesRemoveIt)
     MainContentComponent content;
     content.setSize (1140, 640);
     auto* sw = SW::getInstance();
+    // A controller stopped by an earlier content in this process stores states but announces
+    // none: tell the content directly too (the reaction skips a state it has handled).
     sw->setState (DeviceState::Loading);
+    content.deviceStateChanged();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return content.getLoadingIndicator().isShowing()
                                                    || content.getLoadingIndicator().getParentComponent() == &content; }));
     EXPECT_EQ (content.getLoadingIndicator().getBounds(), juce::Rectangle<int> (105, 270, 100, 100));
     EXPECT_TRUE (content.getLoadingIndicator().isTimerRunning());
 
     sw->setState (DeviceState::Offline);
+    content.deviceStateChanged();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return content.getLoadingIndicator().getParentComponent() == nullptr; }));
     EXPECT_FALSE (content.getLoadingIndicator().isTimerRunning());
 }
