@@ -1,0 +1,49 @@
+#include "app/shell/ScreenStates.h"
+
+#include "app/shell/MainWindow.h"
+
+const std::vector<ScreenState>& screenStates()
+{
+    static const std::vector<ScreenState> states {
+        { "no-device", false, "effect", {} },
+        { "no-device-news", false, "news", {} },
+        { "connected-effect", true, "effect", {}, DeviceState::Connected },
+        { "connected-patch", true, "patch", {}, DeviceState::Connected },
+        { "connected-editor", true, "editor", {}, DeviceState::Connected },
+        { "connected-news", true, "news", {}, DeviceState::Connected },
+        { "connected-ir", true, "ir", {}, DeviceState::Connected },
+        { "message", true, "effect",
+          [] (MainWindow&) {
+              MainContentComponent::showMessage (MainContentComponent::upgradeReport (
+                                                     { { "Comp", "1.00", "1.10" }, { "Drive", "1.02", "1.20" },
+                                                       { "Delay", "2.00", "2.01" } })
+                                                     .first,
+                                                 TRANS ("Updated Effects"), 164);
+          },
+          DeviceState::Connected },
+        { "menu-edit", true, "effect",
+          [] (MainWindow& window) {
+              if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent()))
+                  bar->showMenu (0);
+          },
+          DeviceState::Connected },
+        // The device found and the link settling: the spinner and the loading line.
+        { "loading", true, "effect", {}, DeviceState::Loading, 0, 3000.0 },
+        { "no-device-ja", false, "effect", {}, std::nullopt, -1, 0.0, "ja" },
+        { "message-ja", true, "effect",
+          [] (MainWindow&) {
+              MainContentComponent::showMessage (TRANS ("The effect storage space on the device is full.Please delete effects from the device to make more space available."),
+                                                 TRANS ("Error"), 124);
+          },
+          DeviceState::Connected, -1, 0.0, "ja" },
+    };
+    return states;
+}
+
+const ScreenState* findScreenState (const juce::String& name)
+{
+    for (const auto& state : screenStates())
+        if (name == state.name)
+            return &state;
+    return nullptr;
+}

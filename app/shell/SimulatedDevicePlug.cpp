@@ -1,0 +1,74 @@
+#include "app/shell/SimulatedDevicePlug.h"
+
+#include "controller/core/SW.h"
+#include "sim/SimulatedDevice.h"
+#include "sim/VirtualMidiPorts.h"
+#include "sim/profiles/DeviceProfile.h"
+
+#include <optional>
+
+namespace
+{
+std::optional<DeviceProfile> profileFor (uint32_t deviceId)
+{
+    switch (deviceId)
+    {
+        case 0x6E001000: return DeviceProfile::emulating (false);
+        case 0x6E001900: return DeviceProfile::embeddedWithIr();
+        case 0x6E001200: return DeviceProfile::ordinary();
+        default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t deviceId, double linkBytesPerSecond)
+{
+    const auto profile = profileFor (deviceId);
+    if (! profile)
+        return nullptr;
+    std::unique_ptr<SimulatedDevicePlug> plug (new SimulatedDevicePlug());
+    plug->ports = std::make_shared<VirtualMidiPorts>();
+    SimulatedDevice::Config config;
+    if (linkBytesPerSecond > 0.0)
+    {
+        config.link.modelled = true;
+        config.link.bytesPerSecond = linkBytesPerSecond;
+    }
+    plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config (config));
+    profile->apply (*plug->device, {});
+    return plug;
+}
+
+SimulatedDevicePlug::~SimulatedDevicePlug()
+{
+    if (device != nullptr)
+        device->unplug();
+}
+
+int SimulatedDevicePlug::demoSettleMs()
+{
+    // Long enough to see the spinner, shorter than a real device needs.
+    const auto text = juce::SystemStats::getEnvironmentVariable ("STRUMWELL_CONNECT_SETTLE_MS", "1500");
+    return juce::jlimit (0, 60000, text.getIntValue());
+}
+
+bool SimulatedDevicePlug::install (int connectSettleMs, int pollIntervalMs)
+{
+    SW::Options options;
+    options.ports = ports;
+    options.connectSettleMs = connectSettleMs;
+    options.pollIntervalMs = pollIntervalMs;
+    options.disconnectPauseMs = 100;
+    return SW::configure (options);
+}
+
+void SimulatedDevicePlug::plug()
+{
+    device->plug();
+}
+
+void SimulatedDevicePlug::unplug()
+{
+    device->unplug();
+}

@@ -1,0 +1,52 @@
+#include "app/shell/StartOptions.h"
+
+namespace
+{
+bool takeValue (const juce::String& argument, const char* option, juce::String& value)
+{
+    const juce::String prefix = juce::String (option) + "=";
+    if (! argument.startsWith (prefix))
+        return false;
+    value = argument.fromFirstOccurrenceOf ("=", false, false);
+    return true;
+}
+} // namespace
+
+int StartOptions::pageNumber (const juce::String& name)
+{
+    const juce::StringArray pages { "effect", "patch", "editor", "news", "ir" };
+    return pages.indexOf (name);
+}
+
+StartOptions StartOptions::parse (const juce::StringArray& arguments)
+{
+    StartOptions options;
+    for (const auto& argument : arguments)
+    {
+        juce::String value;
+        if (argument == "--simulated-device")
+            options.simulatedDeviceId = defaultSimulatedDevice;
+        else if (takeValue (argument, "--simulated-device", value))
+        {
+            if (value.isEmpty() || ! value.containsOnly ("0123456789abcdefABCDEF") || value.length() > 8)
+                options.error = "not a device id: " + value;
+            else
+                options.simulatedDeviceId = (uint32_t) value.getHexValue64();
+        }
+        else if (takeValue (argument, "--screenshot", value) && value.isNotEmpty())
+            options.screenshotPath = value;
+        else if (takeValue (argument, "--page", value))
+        {
+            if (pageNumber (value) < 0)
+                options.error = "not a page: " + value;
+            options.page = value;
+        }
+        else if (takeValue (argument, "--state", value))
+            options.state = value;
+        else if (argument == "--list-states")
+            options.listStates = true;
+        else if (argument.startsWith ("-"))
+            options.error = "unknown option: " + argument;
+    }
+    return options;
+}

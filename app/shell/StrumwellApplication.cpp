@@ -1,0 +1,122 @@
+#include "app/shell/StrumwellApplication.h"
+
+#include "app/shell/MainWindow.h"
+#include "app/shell/QuitRequest.h"
+#include "app/shell/ScreenStates.h"
+#include "app/shell/ScreenshotTaker.h"
+#include "app/shell/SimulatedDevicePlug.h"
+#include "app/widgets/UndoManager.h"
+#include "protocol/link/VexoDevice.h"
+#include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/Constants.h"
+
+#include <clocale>
+#include <iostream>
+
+StrumwellApplication::StrumwellApplication() = default;
+StrumwellApplication::~StrumwellApplication() = default;
+
+bool StrumwellApplication::moreThanOneInstanceAllowed()
+{
+    for (const auto& argument : getCommandLineParameterArray())
+        if (argument.startsWith ("--screenshot=") || argument == "--list-states")
+            return true;
+    return false;
+}
+
+void StrumwellApplication::initialise (const juce::String& commandLine)
+{
+    if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)
+        std::setlocale (LC_CTYPE, "");
+
+    auto options = StartOptions::parse (juce::StringArray::fromTokens (commandLine, true));
+    const ScreenState* state = nullptr;
+    if (options.listStates)
+    {
+        for (const auto& s : screenStates())
+            std::cout << s.name << "\n";
+        quit();
+        return;
+    }
+    if (options.state.isNotEmpty())
+    {
+        state = findScreenState (options.state);
+        if (state == nullptr)
+            options.error = "unknown state: " + options.state;
+        else
+        {
+            if (state->simulatedDevice && ! options.simulatedDeviceId)
+                options.simulatedDeviceId = StartOptions::defaultSimulatedDevice;
+            if (options.page.isEmpty())
+                options.page = state->page;
+        }
+    }
+    if (options.error.isNotEmpty())
+    {
+        std::cerr << "strumwell: " << options.error << "\n";
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        std::cerr << "strumwell: no display to show the window on\n";
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
+
+    if (options.simulatedDeviceId)
+    {
+        // A demo run may slow the simulated link down to watch the device load.
+        const double linkRate = state != nullptr
+                                    ? state->linkBytesPerSecond
+                                    : juce::SystemStats::getEnvironmentVariable ("STRUMWELL_SIMULATED_LINK_RATE", "0").getDoubleValue();
+        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId, linkRate);
+        if (simulatedDevice == nullptr)
+        {
+            std::cerr << "strumwell: no simulated model for that device id\n";
+            setApplicationReturnValue (2);
+            quit();
+            return;
+        }
+        const int settleMs = state != nullptr && state->connectSettleMs >= 0 ? state->connectSettleMs
+                                                                             : SimulatedDevicePlug::demoSettleMs();
+        simulatedDevice->install (settleMs, VexoDevice::defaultPollIntervalMs);
+        simulatedDevice->plug();
+    }
+
+    configureApplicationProperties (getApplicationName());
+    if (state != nullptr && state->language != nullptr)
+    {
+        getApplicationProperties().getUserSettings()->setValue (SettingsKeys::language, state->language);
+        configureApplicationProperties (getApplicationName());
+    }
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+
+    if (options.page.isNotEmpty())
+        mainWindow->getContent().getNavBar().selectPage ((NavBarComponent::Page) StartOptions::pageNumber (options.page), true);
+    if (options.screenshotPath.isNotEmpty())
+        screenshot = std::make_unique<ScreenshotTaker> (
+            *mainWindow, juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshotPath),
+            state != nullptr ? state->waitFor
+                             : (simulatedDevice != nullptr ? std::optional<DeviceState> (DeviceState::Connected) : std::nullopt),
+            state != nullptr ? state->setUp : nullptr);
+}
+
+void StrumwellApplication::shutdown()
+{
+    screenshot.reset();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    mainWindow.reset();
+    // The look and feel is a static that outlives JUCE's desktop: let go of it first.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    getUndoManager().clearUndoHistory();
+    closeApplicationProperties();
+    simulatedDevice.reset();
+}
+
+void StrumwellApplication::systemRequestedQuit()
+{
+    QuitRequest::run();
+}

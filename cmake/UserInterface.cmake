@@ -1,0 +1,42 @@
+# The user interface: the pictures drawn at build time, the UI library (app/, pages/) over the
+# core, the program and its resources. The sanitizer build makes the library for the headless
+# UI tests; the other core-only builds leave it out.
+if(STRUMWELL_CORE_ONLY AND NOT STRUMWELL_SANITIZE)
+    return()
+endif()
+
+add_executable(picture_builder tools/picture_builder/PictureBuilderMain.cpp tools/picture_builder/PictureTable.cpp)
+target_link_libraries(picture_builder PRIVATE juce_modules strumwell_options)
+
+set(STRUMWELL_PICTURE_DIR ${CMAKE_BINARY_DIR}/resources/pictures)
+set(STRUMWELL_PICTURE_SOURCE ${CMAKE_BINARY_DIR}/generated/EmbeddedPictures.cpp)
+add_custom_command(
+    OUTPUT ${STRUMWELL_PICTURE_SOURCE}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:picture_builder> ${STRUMWELL_PICTURE_DIR} ${STRUMWELL_PICTURE_SOURCE}
+    DEPENDS picture_builder
+    COMMENT "Drawing the interface pictures"
+    VERBATIM)
+
+strumwell_sources(UI_SOURCES app pages)
+add_library(strumwell_ui STATIC ${UI_SOURCES} ${STRUMWELL_PICTURE_SOURCE})
+target_link_libraries(strumwell_ui PUBLIC strumwell_core strumwell_sim PRIVATE strumwell_options)
+
+# resources/ (the translation table) beside the program and the tests' build folder.
+file(GLOB_RECURSE STRUMWELL_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+set(STRUMWELL_RESOURCE_STAMP ${CMAKE_BINARY_DIR}/resources/.copied)
+add_custom_command(
+    OUTPUT ${STRUMWELL_RESOURCE_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/resources
+    COMMAND ${CMAKE_COMMAND} -E touch ${STRUMWELL_RESOURCE_STAMP}
+    DEPENDS ${STRUMWELL_RESOURCE_FILES}
+    COMMENT "Copying the resources"
+    VERBATIM)
+add_custom_target(strumwell_resources ALL DEPENDS ${STRUMWELL_RESOURCE_STAMP})
+add_dependencies(strumwell_ui strumwell_resources)
+
+if(NOT STRUMWELL_CORE_ONLY)
+    add_executable(strumwell program/Main.cpp)
+    target_link_libraries(strumwell PRIVATE strumwell_ui strumwell_options)
+    set_target_properties(strumwell PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

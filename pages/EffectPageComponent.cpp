@@ -1,0 +1,3 @@
+#include "pages/EffectPageComponent.h"
+
+EffectPageComponent::EffectPageComponent() : StandInPage ("Effect", true) {}

@@ -1,0 +1,3 @@
+#include "pages/IRPageComponent.h"
+
+IRPageComponent::IRPageComponent() : StandInPage ("IR", true) {}

@@ -1,0 +1,3 @@
+#include "pages/NewsPageComponent.h"
+
+NewsPageComponent::NewsPageComponent (juce::Component* pool) : StandInPage ("News", false), patchPool (pool) {}

@@ -1,0 +1,3 @@
+#include "pages/PatchPageComponent.h"
+
+PatchPageComponent::PatchPageComponent() : StandInPage ("Patch", true) {}

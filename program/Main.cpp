@@ -1,0 +1,3 @@
+#include "app/shell/StrumwellApplication.h"
+
+START_JUCE_APPLICATION (StrumwellApplication)
