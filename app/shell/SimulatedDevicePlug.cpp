@@ -20,12 +20,6 @@ std::optional<DeviceProfile> profileFor (uint32_t deviceId)
     }
 }
 
-// Short waits for a device that answers at once; overridable for slow-motion demos.
-int settleMs()
-{
-    const auto text = juce::SystemStats::getEnvironmentVariable ("STRUMWELL_CONNECT_SETTLE_MS", "1500");
-    return juce::jlimit (0, 60000, text.getIntValue());
-}
 } // namespace
 
 std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t deviceId)
@@ -46,11 +40,19 @@ SimulatedDevicePlug::~SimulatedDevicePlug()
         device->unplug();
 }
 
-bool SimulatedDevicePlug::install()
+int SimulatedDevicePlug::demoSettleMs()
+{
+    // Long enough to see the spinner, shorter than a real device needs.
+    const auto text = juce::SystemStats::getEnvironmentVariable ("STRUMWELL_CONNECT_SETTLE_MS", "1500");
+    return juce::jlimit (0, 60000, text.getIntValue());
+}
+
+bool SimulatedDevicePlug::install (int connectSettleMs, int pollIntervalMs)
 {
     SW::Options options;
     options.ports = ports;
-    options.connectSettleMs = settleMs();
+    options.connectSettleMs = connectSettleMs;
+    options.pollIntervalMs = pollIntervalMs;
     options.disconnectPauseMs = 100;
     return SW::configure (options);
 }

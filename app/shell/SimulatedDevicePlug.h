@@ -16,8 +16,11 @@ public:
     static std::unique_ptr<SimulatedDevicePlug> create (uint32_t deviceId);
     ~SimulatedDevicePlug();
 
-    // Configures the process's controller with these ports; false once the controller exists.
-    bool install();
+    // Configures the process's controller with these ports and link waits; false once the
+    // controller exists.
+    bool install (int connectSettleMs, int pollIntervalMs);
+    // The settle time for demo runs: STRUMWELL_CONNECT_SETTLE_MS, else 1500 ms.
+    static int demoSettleMs();
     void plug();
     void unplug();
 

@@ -6,6 +6,7 @@
 #include "app/shell/ScreenshotTaker.h"
 #include "app/shell/SimulatedDevicePlug.h"
 #include "app/widgets/UndoManager.h"
+#include "protocol/link/VexoDevice.h"
 #include "protocol/support/ApplicationProperties.h"
 
 #include <clocale>
@@ -66,7 +67,7 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
             quit();
             return;
         }
-        simulatedDevice->install();
+        simulatedDevice->install (SimulatedDevicePlug::demoSettleMs(), VexoDevice::defaultPollIntervalMs);
         simulatedDevice->plug();
     }
 
