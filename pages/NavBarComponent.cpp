@@ -257,7 +257,12 @@ void NavBarComponent::updateForDeviceState()
     {
         if (deviceId == emulatingDeviceId)
         {
-            if (const auto picture = DevicePictureFetcher::loadCached (model->jpegImage); picture.isValid())
+            // Only from the cache; the emulation download keeps the emulated model's own picture.
+            auto picture = DevicePictureFetcher::loadCached (model->jpegImage);
+            if (! picture.isValid())
+                if (const auto* emulated = sw->findEmulatableModel (255))
+                    picture = DevicePictureFetcher::loadCached (emulated->jpegImage);
+            if (picture.isValid())
                 devicePicture.setImage (picture);
         }
         else if (model->jpegImage != pictureAddress || ! devicePicture.getImage().isValid())
@@ -315,7 +320,11 @@ void NavBarComponent::pictureArrived (const std::string& address, const juce::Im
 
 void NavBarComponent::showNoConnection()
 {
-    const auto status = ServerConnection::getInstance().getStatus();
+    showNoConnection (ServerConnection::getInstance().getStatus());
+}
+
+void NavBarComponent::showNoConnection (ServerStatus status)
+{
     connectionPicture.setImage (status == ServerStatus::Online ? onlinePicture : offlinePicture);
     if (status != ServerStatus::Offline)
         return;

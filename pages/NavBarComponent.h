@@ -58,6 +58,7 @@ public:
 
     void updateForDeviceState();
     void showNoConnection();
+    void showNoConnection (ServerStatus status);
 
     void deviceStateChanged() override;
     void deviceInfoReceived() override;
