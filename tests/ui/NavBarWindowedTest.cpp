@@ -138,7 +138,7 @@ TEST (NavBarWindowedModel, ThePageButtonsFollowTheConnectedModel)
             EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getEmulationButton().isVisible(); }, 3000));
             EXPECT_TRUE (patch.isEnabled());
             EXPECT_EQ (bar().getSelectedPage(), NavBarComponent::Patch);
-            EXPECT_FALSE (ir.isVisible());
+            EXPECT_TRUE (ir.isVisible()) << "it emulates a model with impulse responses";
             break;
     }
     bar().selectPage (NavBarComponent::Effect, true);
