@@ -4,7 +4,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // Two texts, split at the first newline.
+    // Two texts, split at the first newline. The lists' texts reach it as decoded JSON strings.
+    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
+        return 0;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
     const auto a = text.upToFirstOccurrenceOf ("\n", false, false);
     const auto b = text.fromFirstOccurrenceOf ("\n", false, false);
