@@ -5,7 +5,8 @@ if(STRUMWELL_CORE_ONLY AND NOT STRUMWELL_SANITIZE)
     return()
 endif()
 
-add_executable(picture_builder tools/picture_builder/PictureBuilderMain.cpp tools/picture_builder/PictureTable.cpp)
+file(GLOB PICTURE_BUILDER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/picture_builder/*.cpp)
+add_executable(picture_builder ${PICTURE_BUILDER_SOURCES})
 target_link_libraries(picture_builder PRIVATE juce_modules strumwell_options)
 
 set(STRUMWELL_PICTURE_DIR ${CMAKE_BINARY_DIR}/resources/pictures)

@@ -101,6 +101,55 @@ uint64_t versionToNumber (const juce::String& version)
     return sum;
 }
 
+namespace
+{
+// The digits of one version part as versionToNumber reads them, without leading zeros.
+juce::String versionPartDigits (const juce::String& part)
+{
+    int start = part.length();
+    while (start > 0 && juce::CharacterFunctions::isDigit (part[start - 1]))
+        --start;
+    if (start > 0 && part[start - 1] == '-')
+        return {};
+    auto digits = part.substring (start);
+    while (digits.startsWithChar ('0'))
+        digits = digits.substring (1);
+    return digits;
+}
+
+// Every part between dots, empty ones included, so that positions match versionToNumber's.
+juce::StringArray splitVersionParts (const juce::String& text)
+{
+    juce::StringArray parts;
+    if (text.isEmpty())
+        return parts;
+    int start = 0;
+    for (int dot = text.indexOfChar ('.'); dot >= 0; dot = text.indexOfChar (start, '.'))
+    {
+        parts.add (text.substring (start, dot));
+        start = dot + 1;
+    }
+    parts.add (text.substring (start));
+    return parts;
+}
+} // namespace
+
+int compareVersionTexts (const juce::String& a, const juce::String& b)
+{
+    const auto partsA = splitVersionParts (a);
+    const auto partsB = splitVersionParts (b);
+    for (int i = 0; i < juce::jmax (partsA.size(), partsB.size()); ++i)
+    {
+        const auto x = versionPartDigits (partsA[i]);
+        const auto y = versionPartDigits (partsB[i]);
+        if (x.length() != y.length())
+            return x.length() < y.length() ? -1 : 1;
+        if (const int order = x.compare (y); order != 0)
+            return order < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
 std::string fileNameFromPath (const std::string& path)
 {
     const auto separator = path.find_last_of ("/\\");

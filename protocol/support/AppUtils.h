@@ -57,5 +57,11 @@ private:
 // parts of 100 or more are not carried). A negative part counts as 0 and the sum saturates.
 uint64_t versionToNumber (const juce::String& text);
 
+// Compares two dotted version texts part by part from the left: negative when a is older, 0 when
+// they are the same version, positive when a is newer. Each part's value is what versionToNumber
+// reads from it (its trailing digits; a negative part is 0), a missing part is 0, and parts of
+// any length compare exactly.
+int compareVersionTexts (const juce::String& a, const juce::String& b);
+
 // The text after the last "/" or "\" (the whole text when there is neither).
 std::string fileNameFromPath (const std::string& path);

@@ -8,6 +8,7 @@ DeviceProfile DeviceProfile::emulating (bool embedded)
     p.firmware = "2.10";
     p.embedded = embedded;
     p.emulatedModel = 0x6E001900;
+    p.effectGenerationBits = 0x6; // as the model it emulates
     if (embedded)
     {
         p.songs = { "Intro", "Verse", "Chorus" };
@@ -28,6 +29,7 @@ DeviceProfile DeviceProfile::embeddedWithIr()
     p.songs = { "Opener", "Ballad", "Closer", "Encore" };
     p.irSlotCount = 6;
     p.factoryIrCount = 3;
+    p.effectGenerationBits = 0x6; // generation 2: the device keeps impulse responses
     return p;
 }
 
@@ -56,6 +58,7 @@ void DeviceProfile::apply (SimulatedDevice& device, const std::vector<std::vecto
     values.systemVersion = firmware;
     values.patchSupport.generationBits = embedded ? 0x3u : 0x1u;
     values.emulatedModel = emulatedModel;
+    values.effectSupport.generationBits = effectGenerationBits;
     device.getRecord().set (values);
 
     DevicePatchMemory::Layout layout;

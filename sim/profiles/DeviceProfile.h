@@ -23,6 +23,7 @@ struct DeviceProfile
     std::vector<std::string> songs;  // an embedded device's song list
     uint16_t irSlotCount = 0;        // an embedded device's IR slots, the first few factory ones
     uint16_t factoryIrCount = 0;
+    uint32_t effectGenerationBits = 0x2; // "Support VDL": generation 1 unless set
 
     // 0x6E001000, the device that emulates other models, in its embedded or ordinary form.
     static DeviceProfile emulating (bool embedded);

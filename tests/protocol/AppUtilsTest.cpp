@@ -38,6 +38,39 @@ TEST (AppUtils, VersionToNumber)
         EXPECT_EQ (versionToNumber (c.text), c.number) << c.text;
 }
 
+TEST (AppUtils, CompareVersionTextsPartByPart)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        // Parts of 100 or more, which versionToNumber does not carry.
+        { "7.3.0.130", "7.3.1.0", -1 },
+        { "7.3.0.130", "7.4.0", -1 },
+        { "7.3.0.130", "7.3.0.99", 1 },
+        { "7.3.0.130", "7.3.0.130", 0 },
+        // Missing parts count as 0; leading zeros and lengths do not matter.
+        { "1.00", "1.0.0", 0 },
+        { "1.5", "1.5.0.1", -1 },
+        { "2.010", "2.9", 1 },
+        { "", "0.0", 0 },
+        { "", "0.1", -1 },
+        // Each part's trailing digits, as versionToNumber reads them; a negative part is 0.
+        { "1.2b", "1.0", 0 },
+        { "v2.0", "1.9", 1 },
+        { "1.-2", "1.0", 0 },
+        // Longer than any integer type: still exact.
+        { "99999999999999999999998", "99999999999999999999999", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (compareVersionTexts (c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ (compareVersionTexts (c.b, c.a), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
 TEST (AppUtils, FileNameFromPath)
 {
     EXPECT_EQ (fileNameFromPath ("a/b.txt"), "b.txt");

@@ -1,5 +1,7 @@
 #include "PictureTable.h"
 
+#include "NavBarPictures.h"
+
 #include <cmath>
 
 namespace
@@ -67,7 +69,8 @@ void paintWarning (juce::Graphics& g, float w, float h)
 
 const std::vector<PictureRecipe>& pictureTable()
 {
-    static const std::vector<PictureRecipe> table {
+    static const std::vector<PictureRecipe> table = [] {
+        std::vector<PictureRecipe> all {
         { "star", 32, 32, paintStar },
         { "tickOn", 32, 32, [] (auto& g, float w, float h) { paintTickBox (g, w, h, true); } },
         { "tickOff", 32, 32, [] (auto& g, float w, float h) { paintTickBox (g, w, h, false); } },
@@ -75,5 +78,8 @@ const std::vector<PictureRecipe>& pictureTable()
         { "knob", 108, 108, [] (auto& g, float w, float h) { paintKnob (g, w, h, false); } },
         { "warning", 198, 198, paintWarning },
     };
+        appendNavBarPictures (all);
+        return all;
+    }();
     return table;
 }
