@@ -1,0 +1,315 @@
+#include "SharedWindow.h"
+#include "UiTestEnvironment.h"
+
+#include "app/dialogs/EffectPropertiesComponent.h"
+#include "app/dialogs/IRPropertiesComponent.h"
+#include "app/dialogs/ModalDialog.h"
+#include "app/dialogs/PatchGroupPropertiesComponent.h"
+#include "app/dialogs/PatchPropertiesComponent.h"
+#include "app/dialogs/SavePatchDialogComponent.h"
+#include "app/shell/ScreenshotTaker.h"
+#include "app/shell/SimulatedDevicePlug.h"
+#include "app/widgets/SWDialogComponent.h"
+#include "app/widgets/UndoManager.h"
+#include "controller/core/SW.h"
+#include "protocol/effects/VdlEffectList.h"
+#include "protocol/patch/DevicePatch.h"
+#include "sim/SimulatedDevice.h"
+#include "sim/patches/DevicePatches.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using strumwell::test::runMessageLoopUntil;
+
+namespace
+{
+juce::DialogWindow* shownDialog()
+{
+    auto* manager = juce::ModalComponentManager::getInstance();
+    return manager->getNumModalComponents() == 0
+               ? nullptr
+               : dynamic_cast<juce::DialogWindow*> (manager->getModalComponent (0));
+}
+
+void savePicture (juce::Component& window, const char* name)
+{
+    ScreenshotTaker::writePng (ScreenshotTaker::snapshot (window),
+                               juce::File (strumwell::test::UiTestEnvironment::screenshotFolder())
+                                   .getChildFile (juce::String (name) + ".png"));
+}
+
+// Runs the content in the program's dialog window modally, as its opener does, and lets `drive`
+// act on it once it has been painted; a dialog that is not found or not closed in time is
+// cancelled (result -2), so a fault never hangs the run.
+template <typename Content>
+int runModally (Content* content, const char* title, int width, int height, const char* picture,
+                std::function<void (Content&)> drive)
+{
+    auto finished = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay (500, [=] {
+        auto* window = shownDialog();
+        auto* shown = window == nullptr ? nullptr : dynamic_cast<Content*> (window->getContentComponent());
+        if (shown == nullptr)
+        {
+            ADD_FAILURE() << title << ": no dialog";
+            return;
+        }
+        EXPECT_EQ (shown->getWidth(), width) << title;
+        EXPECT_EQ (shown->getHeight(), height) << title;
+        EXPECT_EQ (window->getTitleBarHeight(), 24) << title;
+        EXPECT_EQ (window->getName(), TRANS (title));
+        EXPECT_FALSE (window->isResizable());
+        savePicture (*window, picture);
+        drive (*shown);
+    });
+    juce::Timer::callAfterDelay (15000, [=] {
+        if (*finished)
+            return;
+        ADD_FAILURE() << title << ": still open";
+        if (auto* window = shownDialog())
+            window->exitModalState (-2);
+    });
+    const int result = ModalDialog::run (content, TRANS (title), width, height);
+    *finished = true;
+    runMessageLoopUntil ([] { return shownDialog() == nullptr; }, 3000);
+    return result;
+}
+
+SimulatedDevice& device()
+{
+    return strumwell::test::UiTestEnvironment::device().getDevice();
+}
+
+std::vector<uint8_t> patchSaveKey()
+{
+    return SimulatedDevice::makerKey ({ 0x64, 0x0D });
+}
+
+// The requests the device received with that key, in order.
+std::vector<std::vector<uint8_t>> requestsWith (const std::vector<uint8_t>& key)
+{
+    std::vector<std::vector<uint8_t>> found;
+    for (const auto& message : device().getReceived())
+    {
+        if (! message.isSysEx())
+            continue;
+        const auto* data = message.getSysExData();
+        std::vector<uint8_t> body (data, data + message.getSysExDataSize());
+        if (body.size() > key.size() && body[0] == key[0] && std::equal (key.begin() + 1, key.end(), body.begin() + 2))
+            found.push_back (body);
+    }
+    return found;
+}
+
+int keyIndex (const std::vector<SimulatedDevice::LogEntry>& log, const std::vector<uint8_t>& key, size_t from)
+{
+    for (size_t i = from; i < log.size(); ++i)
+        if (! log[i].fromDevice && log[i].key == key)
+            return (int) i;
+    return -1;
+}
+
+DevicePatch copyOfPatch (int index)
+{
+    auto* sw = SW::getInstance();
+    std::lock_guard<std::recursive_mutex> guard (sw->getDataLock());
+    return sw->getPatchList().at ((size_t) index);
+}
+
+int patchCount()
+{
+    auto* sw = SW::getInstance();
+    std::lock_guard<std::recursive_mutex> guard (sw->getDataLock());
+    return (int) sw->getPatchList().size();
+}
+} // namespace
+
+TEST (DialogsWindowed, PatchPropertiesOnADevicePatch)
+{
+    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    const int slots = SW::getInstance()->getPatchSupport().level;
+    EXPECT_EQ (slots, 9);
+    ASSERT_GT (patchCount(), 0);
+    auto patch = copyOfPatch (0);
+    const auto oldName = patch.name;
+
+    juce::String effects;
+    const int result = runModally<PatchPropertiesComponent> (
+        new PatchPropertiesComponent (&patch), "Patch Properties", 352, 347, "dialog-patch-properties",
+        [&] (PatchPropertiesComponent& dialog) {
+            effects = dialog.getEffectListEditor().getText();
+            dialog.getNameEditor().setText ("Renamed", false);
+            dialog.getOkButton().triggerClick();
+        });
+    EXPECT_EQ (result, 1);
+    EXPECT_EQ (patch.name, "Renamed");
+    EXPECT_EQ (juce::StringArray::fromLines (effects.trimEnd()).size(), slots) << effects;
+    EXPECT_FALSE (effects.startsWith ("(1)")) << "the device's first patch has an effect: " << effects;
+    EXPECT_EQ (copyOfPatch (0).name, oldName) << "the dialog edits only the copy it was given";
+
+    auto again = copyOfPatch (0);
+    EXPECT_EQ (runModally<PatchPropertiesComponent> (new PatchPropertiesComponent (&again), "Patch Properties", 352, 347,
+                                                      "dialog-patch-properties-cancel",
+                                                      [] (PatchPropertiesComponent& dialog) {
+                                                          dialog.getNameEditor().setText ("Other", false);
+                                                          dialog.getCancelButton().triggerClick();
+                                                      }),
+               0);
+    EXPECT_EQ (again.name, oldName);
+}
+
+TEST (DialogsWindowed, GroupAndIRDialogs)
+{
+    getUndoManager().clearUndoHistory();
+    juce::ValueTree group ("Group");
+    group.setProperty ("name", "Live set", nullptr);
+    group.setProperty ("device", "6E001000", nullptr);
+    group.appendChild (juce::ValueTree ("Patch"), nullptr);
+    group.appendChild (juce::ValueTree ("Patch"), nullptr);
+    EXPECT_EQ (runModally<PatchGroupPropertiesComponent> (new PatchGroupPropertiesComponent (group), "Patch Group Properties",
+                                                           352, 176, "dialog-patch-group-properties",
+                                                           [] (PatchGroupPropertiesComponent& dialog) {
+                                                               dialog.getNameEditor().setText ("Gig", false);
+                                                               dialog.getOkButton().triggerClick();
+                                                           }),
+               1);
+    EXPECT_EQ (group["name"].toString(), "Gig");
+
+    juce::ValueTree entry ("IR");
+    entry.setProperty ("name", "Studio Cab", nullptr);
+    EXPECT_EQ (runModally<IRPropertiesComponent> (new IRPropertiesComponent (entry), "Rename IR", 352, 128, "dialog-rename-ir",
+                                                   [] (IRPropertiesComponent& dialog) { dialog.getCancelButton().triggerClick(); }),
+               0);
+    EXPECT_EQ (entry["name"].toString(), "Studio Cab");
+    getUndoManager().clearUndoHistory();
+}
+
+TEST (DialogsWindowed, EffectPropertiesOfADeviceEffect)
+{
+    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    // The first effect with parameter descriptions, as the effect list would open it.
+    VdlEffect* shown = nullptr;
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        for (auto* effect : SW::getInstance()->getDeviceEffects().snapshot())
+            if (effect->isLoadFinished() && ! effect->params.empty() && (effect->id >> 24) != 27)
+            {
+                shown = effect;
+                return true;
+            }
+        return false;
+    }, 20000));
+    const auto id = shown->id;
+    int rows = -1;
+    juce::String title;
+    EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (id), "Effect Properties", 535, 337,
+                                                       "dialog-effect-properties",
+                                                       [&] (EffectPropertiesComponent& dialog) {
+                                                           rows = dialog.getNumRows();
+                                                           title = dialog.getTitleLabel().getText();
+                                                           dialog.getOkButton().triggerClick();
+                                                       }),
+               1);
+    EXPECT_EQ (rows, (int) shown->params.size());
+    EXPECT_EQ (title, juce::String (shown->getDisplayName (true)));
+}
+
+TEST (DialogsWindowed, SavePatchStepsWrapsAndSavesIntoTheTarget)
+{
+    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    const int count = patchCount();
+    ASSERT_GT (count, 2);
+    auto& memory = device().getPatches().memory;
+
+    // Stepping wraps both ways; Cancel sends nothing.
+    device().clearReceived();
+    EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (0), "Save Changes", 352, 124,
+                                                      "dialog-save-patch",
+                                                      [&] (SavePatchDialogComponent& dialog) {
+                                                          dialog.getPrevButton().triggerClick();
+                                                          runMessageLoopUntil ([&] { return dialog.getTargetIndex() == count - 1; }, 1000);
+                                                          EXPECT_EQ (dialog.getTargetIndex(), count - 1) << "Prev at the first";
+                                                          dialog.getNextButton().triggerClick();
+                                                          runMessageLoopUntil ([&] { return dialog.getTargetIndex() == 0; }, 1000);
+                                                          EXPECT_EQ (dialog.getTargetIndex(), 0) << "Next at the last";
+                                                          dialog.getCancelButton().triggerClick();
+                                                      }),
+               0);
+    runMessageLoopUntil ([] { return false; }, 300);
+    EXPECT_EQ (device().receivedCount(), 0u) << "Begin and End(-1) send nothing";
+
+    // OK into the third patch: one Save for its location, then the reload.
+    const int target = 2;
+    const auto editBuffer = memory.getEditBuffer();
+    ASSERT_NE (memory.getSlot ((unsigned) target), editBuffer) << "the test needs a target that differs";
+    const size_t logStart = device().getLog().size();
+    device().clearReceived();
+    juce::String shownTarget;
+    EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (0), "Save Changes", 352, 124,
+                                                      "dialog-save-patch-target",
+                                                      [&] (SavePatchDialogComponent& dialog) {
+                                                          for (int i = 0; i < target; ++i)
+                                                              dialog.buttonClicked (&dialog.getNextButton());
+                                                          shownTarget = SavePatchDialogComponent::nameText (dialog.getTargetIndex());
+                                                          dialog.repaint();
+                                                          savePicture (*dialog.getTopLevelComponent(), "dialog-save-patch-stepped");
+                                                          dialog.getOkButton().triggerClick();
+                                                      }),
+               1);
+    const auto saves = requestsWith (patchSaveKey());
+    ASSERT_EQ (saves.size(), 1u);
+    const auto where = memory.locationOf ((unsigned) target);
+    const uint8_t expected[] = { (uint8_t) (where.bank & 0x7F), (uint8_t) (where.bank >> 7), (uint8_t) (where.row & 0x7F),
+                                 (uint8_t) (where.row >> 7), (uint8_t) (where.column & 0x7F), (uint8_t) (where.column >> 7) };
+    ASSERT_GE (saves[0].size(), 11u);
+    EXPECT_TRUE (std::equal (std::begin (expected), std::end (expected), saves[0].begin() + 5));
+    EXPECT_EQ (memory.getSlot ((unsigned) target), editBuffer) << "the device holds the edited patch there";
+
+    const auto log = device().getLog();
+    const int save = keyIndex (log, patchSaveKey(), logStart);
+    ASSERT_GE (save, 0);
+    const int dump = keyIndex (log, SimulatedDevice::makerKey ({ 0x64, 0x13 }), (size_t) save);
+    EXPECT_GT (dump, save) << "the edit buffer is reloaded after the save";
+    EXPECT_GT (keyIndex (log, SimulatedDevice::makerKey ({ 0x64, 0x02 }), (size_t) dump), dump) << "then the display";
+    EXPECT_FALSE (shownTarget.endsWithChar (' '));
+}
+
+TEST (DialogsWindowed, SavePatchIntoItsOwnSlotAndWithAnEmptyList)
+{
+    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    auto& memory = device().getPatches().memory;
+    const int source = SW::getInstance()->getEditingPatchIndex();
+    ASSERT_GE (source, 0);
+    device().clearReceived();
+    EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (source), "Save Changes", 352, 124,
+                                                      "dialog-save-patch-own",
+                                                      [] (SavePatchDialogComponent& dialog) {
+                                                          EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+                                                      }),
+               1);
+    const auto saves = requestsWith (patchSaveKey());
+    ASSERT_EQ (saves.size(), 1u);
+    const auto where = memory.locationOf ((unsigned) source);
+    EXPECT_EQ (saves[0][5], (uint8_t) (where.bank & 0x7F));
+    EXPECT_EQ (saves[0][7], (uint8_t) (where.row & 0x7F));
+    EXPECT_EQ (saves[0][9], (uint8_t) (where.column & 0x7F));
+
+    // A disconnect empties the list while the dialog is open.
+    ASSERT_TRUE (strumwell::test::disconnectSharedWindow());
+    ASSERT_EQ (patchCount(), 0);
+    device().clearReceived();
+    auto* dialog = new SavePatchDialogComponent (3);
+    dialog->setSize (352, 124);
+    dialog->buttonClicked (&dialog->getPrevButton());
+    EXPECT_EQ (dialog->getTargetIndex(), 0);
+    dialog->buttonClicked (&dialog->getNextButton());
+    EXPECT_EQ (dialog->getTargetIndex(), 0);
+    EXPECT_EQ (SavePatchDialogComponent::numberText (0), "");
+    juce::Image picture (juce::Image::ARGB, 352, 124, true);
+    juce::Graphics g (picture);
+    dialog->paintEntireComponent (g, false);
+    dialog->buttonClicked (&dialog->getOkButton());
+    delete dialog;
+    EXPECT_TRUE (requestsWith (patchSaveKey()).empty());
+    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+}
