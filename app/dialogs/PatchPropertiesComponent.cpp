@@ -71,8 +71,7 @@ PatchPropertiesComponent::PatchPropertiesComponent (DevicePatch* patchToEdit) : 
         addAndMakeVisible (child);
 }
 
-juce::String PatchPropertiesComponent::effectListText (const DevicePatch& patch, int slotCount,
-                                                       const VdlEffectList& effects)
+juce::String PatchPropertiesComponent::effectListText (const DevicePatch& patch, int slotCount, VdlEffectList& effects)
 {
     // Walks the unit entries themselves, so an effect the list does not know keeps its slot
     // instead of shifting the lines after it.
@@ -86,8 +85,11 @@ juce::String PatchPropertiesComponent::effectListText (const DevicePatch& patch,
             continue;
         }
         const auto& entry = patch.unitParams[unit++];
-        const auto* effect = entry.effectId == 0 ? nullptr : effects.findById ((uint32_t) entry.effectId);
-        const juce::String name = effect != nullptr ? fromUtf8 (effect->getDisplayName (true)) : juce::String();
+        // The device's record, else the library's, as the patch's effect lookup finds them.
+        const auto* effect = entry.effectId == 0 ? nullptr : effects.find ((uint32_t) entry.effectId, 0, false);
+        // A record still loading is being written by its loader thread.
+        const juce::String name = effect != nullptr && effect->isLoadFinished() ? fromUtf8 (effect->getDisplayName (true))
+                                                                                : juce::String();
         text << (name.isEmpty() ? slotLine (slot) : name) << "\n";
         if (entry.spansNextSlot && slot < slotCount)
         {

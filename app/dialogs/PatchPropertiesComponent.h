@@ -15,7 +15,7 @@ public:
 
     // One line per effect slot of a device with that many slots: the effect's name, "(name)" for
     // the second slot of a two-slot effect, "(n)" for an empty slot or one past the patch's units.
-    static juce::String effectListText (const DevicePatch& patch, int slotCount, const VdlEffectList& effects);
+    static juce::String effectListText (const DevicePatch& patch, int slotCount, VdlEffectList& effects);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

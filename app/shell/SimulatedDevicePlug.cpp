@@ -1,6 +1,7 @@
 #include "app/shell/SimulatedDevicePlug.h"
 
 #include "controller/core/SW.h"
+#include "sim/patches/DemoPatchBlocks.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/VirtualMidiPorts.h"
 #include "sim/profiles/DeviceProfile.h"
@@ -36,7 +37,7 @@ std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t devic
         config.link.bytesPerSecond = linkBytesPerSecond;
     }
     plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config (config));
-    profile->apply (*plug->device, {});
+    profile->apply (*plug->device, DemoPatchBlocks::make (profile->patchCount));
     return plug;
 }
 

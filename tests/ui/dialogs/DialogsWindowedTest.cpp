@@ -102,12 +102,21 @@ std::vector<std::vector<uint8_t>> requestsWith (const std::vector<uint8_t>& key)
     return found;
 }
 
-int keyIndex (const std::vector<SimulatedDevice::LogEntry>& log, const std::vector<uint8_t>& key, size_t from)
+// The save, edit-dump and display requests the device received, in order.
+std::vector<std::string> receivedKinds()
 {
-    for (size_t i = from; i < log.size(); ++i)
-        if (! log[i].fromDevice && log[i].key == key)
-            return (int) i;
-    return -1;
+    const std::pair<const char*, uint8_t> kinds[] = { { "save", 0x0D }, { "dump", 0x13 }, { "display", 0x02 } };
+    std::vector<std::string> order;
+    for (const auto& message : device().getReceived())
+    {
+        const auto* data = message.isSysEx() ? message.getSysExData() : nullptr;
+        if (data == nullptr || message.getSysExDataSize() < 5 || data[2] != 0x6E || data[3] != 0x64)
+            continue;
+        for (const auto& [name, command] : kinds)
+            if (data[4] == command)
+                order.push_back (name);
+    }
+    return order;
 }
 
 DevicePatch copyOfPatch (int index)
@@ -188,30 +197,58 @@ TEST (DialogsWindowed, GroupAndIRDialogs)
 TEST (DialogsWindowed, EffectPropertiesOfADeviceEffect)
 {
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
-    // The first effect with parameter descriptions, as the effect list would open it.
-    VdlEffect* shown = nullptr;
-    ASSERT_TRUE (runMessageLoopUntil ([&] {
-        for (auto* effect : SW::getInstance()->getDeviceEffects().snapshot())
-            if (effect->isLoadFinished() && ! effect->params.empty() && (effect->id >> 24) != 27)
-            {
-                shown = effect;
-                return true;
-            }
-        return false;
-    }, 20000));
-    const auto id = shown->id;
+    // The simulated device keeps no effect modules of its own here: the record is put on the
+    // controller's device list as the effect synchronisation would.
+    VdlEffect effect;
+    effect.id = 0x05000010;
+    effect.name = "DELAY";
+    effect.description = "A clean digital delay with tap tempo and a soft, darkening repeat.";
+    const std::pair<const char*, size_t> params[] = { { "Time", 160 }, { "FB", 40 }, { "Mix", 70 }, { "Tone", 20 },
+                                                      { "Level", 60 } };
+    for (const auto& [name, length] : params)
+    {
+        VdlParamInfo param;
+        param.name = name;
+        param.explanation = std::string ("Sets the ") + name + " of the repeats. ";
+        while (param.explanation.size() < length)
+            param.explanation += "More text. ";
+        param.explanation.resize (length);
+        param.blackback = param.name == "Time";
+        param.pedal = param.name == "Mix";
+        effect.params.push_back (param);
+    }
+    juce::Image icon (juce::Image::ARGB, 96, 64, true);
+    {
+        juce::Graphics g (icon);
+        g.setColour (juce::Colour (246, 171, 109));
+        g.fillRoundedRectangle (8.0f, 8.0f, 80.0f, 48.0f, 8.0f);
+    }
+    effect.icon.image = std::make_shared<juce::Image> (icon);
+    effect.loadState = VdlEffect::loaded;
+    auto& list = SW::getInstance()->getDeviceEffects();
+    list.add (&effect);
+
     int rows = -1;
-    juce::String title;
-    EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (id), "Effect Properties", 535, 337,
+    juce::Rectangle<int> picture;
+    EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (effect.id), "Effect Properties", 535, 337,
                                                        "dialog-effect-properties",
                                                        [&] (EffectPropertiesComponent& dialog) {
                                                            rows = dialog.getNumRows();
-                                                           title = dialog.getTitleLabel().getText();
+                                                           picture = dialog.getPicture().getBounds();
                                                            dialog.getOkButton().triggerClick();
                                                        }),
                1);
-    EXPECT_EQ (rows, (int) shown->params.size());
-    EXPECT_EQ (title, juce::String (shown->getDisplayName (true)));
+    list.remove (&effect);
+    EXPECT_EQ (rows, 5);
+    EXPECT_EQ (picture, juce::Rectangle<int> (76, 40, 48, 32));
+
+    EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (0x05000077), "Effect Properties", 535, 337,
+                                                       "dialog-effect-properties-gone",
+                                                       [] (EffectPropertiesComponent& dialog) {
+                                                           EXPECT_EQ (dialog.getNumRows(), 0);
+                                                           dialog.getOkButton().triggerClick();
+                                                       }),
+               1);
 }
 
 TEST (DialogsWindowed, SavePatchStepsWrapsAndSavesIntoTheTarget)
@@ -242,7 +279,6 @@ TEST (DialogsWindowed, SavePatchStepsWrapsAndSavesIntoTheTarget)
     const int target = 2;
     const auto editBuffer = memory.getEditBuffer();
     ASSERT_NE (memory.getSlot ((unsigned) target), editBuffer) << "the test needs a target that differs";
-    const size_t logStart = device().getLog().size();
     device().clearReceived();
     juce::String shownTarget;
     EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (0), "Save Changes", 352, 124,
@@ -265,12 +301,12 @@ TEST (DialogsWindowed, SavePatchStepsWrapsAndSavesIntoTheTarget)
     EXPECT_TRUE (std::equal (std::begin (expected), std::end (expected), saves[0].begin() + 5));
     EXPECT_EQ (memory.getSlot ((unsigned) target), editBuffer) << "the device holds the edited patch there";
 
-    const auto log = device().getLog();
-    const int save = keyIndex (log, patchSaveKey(), logStart);
-    ASSERT_GE (save, 0);
-    const int dump = keyIndex (log, SimulatedDevice::makerKey ({ 0x64, 0x13 }), (size_t) save);
-    EXPECT_GT (dump, save) << "the edit buffer is reloaded after the save";
-    EXPECT_GT (keyIndex (log, SimulatedDevice::makerKey ({ 0x64, 0x02 }), (size_t) dump), dump) << "then the display";
+    const auto order = receivedKinds();
+    const auto save = std::find (order.begin(), order.end(), "save");
+    ASSERT_NE (save, order.end());
+    const auto dump = std::find (save, order.end(), "dump");
+    EXPECT_NE (dump, order.end()) << "the edit buffer is reloaded after the save";
+    EXPECT_NE (std::find (dump, order.end(), "display"), order.end()) << "then the display";
     EXPECT_FALSE (shownTarget.endsWithChar (' '));
 }
 
