@@ -34,7 +34,8 @@ juce::DialogWindow* shownDialog()
 
 void savePicture (juce::Component& window, const char* name)
 {
-    ScreenshotTaker::writePng (ScreenshotTaker::snapshot (window),
+    window.repaint();
+    ScreenshotTaker::writePng (window.createComponentSnapshot (window.getLocalBounds()),
                                juce::File (strumwell::test::UiTestEnvironment::screenshotFolder())
                                    .getChildFile (juce::String (name) + ".png"));
 }
