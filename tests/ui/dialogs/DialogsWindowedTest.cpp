@@ -15,6 +15,7 @@
 #include "protocol/effects/VdlEffectList.h"
 #include "protocol/patch/DevicePatch.h"
 #include "sim/SimulatedDevice.h"
+#include "sim/patches/DemoPatchBlocks.h"
 #include "sim/patches/DevicePatches.h"
 #include "support/TestEnvironment.h"
 
@@ -127,6 +128,21 @@ DevicePatch copyOfPatch (int index)
     return sw->getPatchList().at ((size_t) index);
 }
 
+// Connects with the demonstration patches in the device's memory; an earlier suite's ALL
+// Initialize may have blanked them.
+bool connectWithDemoPatches()
+{
+    auto& memory = device().getPatches().memory;
+    const auto first = memory.getSlot (0);
+    if (first.size() < 4 || first[0] != 'P' || first[1] != 'T')
+    {
+        strumwell::test::disconnectSharedWindow();
+        const auto layout = memory.getLayout();
+        memory.load (layout, DemoPatchBlocks::make (layout.count));
+    }
+    return strumwell::test::connectSharedWindow();
+}
+
 int patchCount()
 {
     auto* sw = SW::getInstance();
@@ -137,7 +153,7 @@ int patchCount()
 
 TEST (DialogsWindowed, PatchPropertiesOnADevicePatch)
 {
-    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    ASSERT_TRUE (connectWithDemoPatches());
     const int slots = SW::getInstance()->getPatchSupport().level;
     EXPECT_EQ (slots, 9);
     ASSERT_GT (patchCount(), 0);
@@ -254,7 +270,7 @@ TEST (DialogsWindowed, EffectPropertiesOfADeviceEffect)
 
 TEST (DialogsWindowed, SavePatchStepsWrapsAndSavesIntoTheTarget)
 {
-    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    ASSERT_TRUE (connectWithDemoPatches());
     const int count = patchCount();
     ASSERT_GT (count, 2);
     auto& memory = device().getPatches().memory;
@@ -313,7 +329,7 @@ TEST (DialogsWindowed, SavePatchStepsWrapsAndSavesIntoTheTarget)
 
 TEST (DialogsWindowed, SavePatchIntoItsOwnSlotAndWithAnEmptyList)
 {
-    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    ASSERT_TRUE (connectWithDemoPatches());
     auto& memory = device().getPatches().memory;
     const int source = SW::getInstance()->getEditingPatchIndex();
     ASSERT_GE (source, 0);
