@@ -21,8 +21,21 @@ const std::vector<ScreenState>& screenStates()
                                                  TRANS ("Updated Effects"), 164);
           },
           DeviceState::Connected },
+        { "menu-edit", true, "effect",
+          [] (MainWindow& window) {
+              if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent()))
+                  bar->showMenu (0);
+          },
+          DeviceState::Connected },
         // The device found and the link settling: the spinner and the loading line.
         { "loading", true, "effect", {}, DeviceState::Loading, 0, 3000.0 },
+        { "no-device-ja", false, "effect", {}, std::nullopt, -1, 0.0, "ja" },
+        { "message-ja", true, "effect",
+          [] (MainWindow&) {
+              MainContentComponent::showMessage (TRANS ("The effect storage space on the device is full.Please delete effects from the device to make more space available."),
+                                                 TRANS ("Error"), 124);
+          },
+          DeviceState::Connected, -1, 0.0, "ja" },
     };
     return states;
 }

@@ -8,6 +8,7 @@
 #include "app/widgets/UndoManager.h"
 #include "protocol/link/VexoDevice.h"
 #include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/Constants.h"
 
 #include <clocale>
 #include <iostream>
@@ -59,8 +60,11 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
 
     if (options.simulatedDeviceId)
     {
-        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId,
-                                                       state != nullptr ? state->linkBytesPerSecond : 0.0);
+        // A demo run may slow the simulated link down to watch the device load.
+        const double linkRate = state != nullptr
+                                    ? state->linkBytesPerSecond
+                                    : juce::SystemStats::getEnvironmentVariable ("STRUMWELL_SIMULATED_LINK_RATE", "0").getDoubleValue();
+        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId, linkRate);
         if (simulatedDevice == nullptr)
         {
             std::cerr << "strumwell: no simulated model for that device id\n";
@@ -75,6 +79,11 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
     }
 
     configureApplicationProperties (getApplicationName());
+    if (state != nullptr && state->language != nullptr)
+    {
+        getApplicationProperties().getUserSettings()->setValue (SettingsKeys::language, state->language);
+        configureApplicationProperties (getApplicationName());
+    }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     if (options.page.isNotEmpty())
@@ -92,6 +101,8 @@ void StrumwellApplication::shutdown()
     screenshot.reset();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     mainWindow.reset();
+    // The look and feel is a static that outlives JUCE's desktop: let go of it first.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     getUndoManager().clearUndoHistory();
     closeApplicationProperties();
     simulatedDevice.reset();
