@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using strumwell::test::runMessageLoopUntil;
 
 namespace
@@ -129,12 +131,13 @@ DevicePatch copyOfPatch (int index)
 }
 
 // Connects with the demonstration patches in the device's memory; an earlier suite's ALL
-// Initialize may have blanked them.
+// Initialize or model change may have replaced them.
 bool connectWithDemoPatches()
 {
     auto& memory = device().getPatches().memory;
+    const auto demo = DemoPatchBlocks::make (1).front();
     const auto first = memory.getSlot (0);
-    if (first.size() < 4 || first[0] != 'P' || first[1] != 'T')
+    if (first.size() < demo.size() || ! std::equal (demo.begin(), demo.end(), first.begin()))
     {
         strumwell::test::disconnectSharedWindow();
         const auto layout = memory.getLayout();
@@ -159,6 +162,16 @@ TEST (DialogsWindowed, PatchPropertiesOnADevicePatch)
     ASSERT_GT (patchCount(), 0);
     auto patch = copyOfPatch (0);
     const auto oldName = patch.name;
+    EXPECT_EQ (oldName, "Clean     ") << "the device pads names";
+    // The device's effects, as the effect synchronisation would list them.
+    VdlEffect delay, chorus;
+    for (auto [effect, id, name] : { std::tuple { &delay, 0x05000010u, "Delay" }, std::tuple { &chorus, 0x04000020u, "Chorus" } })
+    {
+        effect->id = id;
+        effect->name = name;
+        effect->loadState = VdlEffect::loaded;
+        SW::getInstance()->getDeviceEffects().add (effect);
+    }
 
     juce::String effects;
     const int result = runModally<PatchPropertiesComponent> (
@@ -168,10 +181,12 @@ TEST (DialogsWindowed, PatchPropertiesOnADevicePatch)
             dialog.getNameEditor().setText ("Renamed", false);
             dialog.getOkButton().triggerClick();
         });
+    SW::getInstance()->getDeviceEffects().remove (&delay);
+    SW::getInstance()->getDeviceEffects().remove (&chorus);
     EXPECT_EQ (result, 1);
     EXPECT_EQ (patch.name, "Renamed");
     EXPECT_EQ (juce::StringArray::fromLines (effects.trimEnd()).size(), slots) << effects;
-    EXPECT_FALSE (effects.startsWith ("(1)")) << "the device's first patch has an effect: " << effects;
+    EXPECT_EQ (effects, "Delay\nChorus\n(Chorus)\n(4)\n(5)\n(6)\n(7)\n(8)\n(9)\n");
     EXPECT_EQ (copyOfPatch (0).name, oldName) << "the dialog edits only the copy it was given";
 
     auto again = copyOfPatch (0);
@@ -324,7 +339,7 @@ TEST (DialogsWindowed, SavePatchStepsWrapsAndSavesIntoTheTarget)
     const auto dump = std::find (save, order.end(), "dump");
     EXPECT_NE (dump, order.end()) << "the edit buffer is reloaded after the save";
     EXPECT_NE (std::find (dump, order.end(), "display"), order.end()) << "then the display";
-    EXPECT_FALSE (shownTarget.endsWithChar (' '));
+    EXPECT_EQ (shownTarget, "Lead") << "shown without the padding of \"" << copyOfPatch (target).name << "\"";
 }
 
 TEST (DialogsWindowed, SavePatchIntoItsOwnSlotAndWithAnEmptyList)
