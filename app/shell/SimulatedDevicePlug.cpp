@@ -1,6 +1,8 @@
 #include "app/shell/SimulatedDevicePlug.h"
 
 #include "controller/core/SW.h"
+#include "sim/patches/DemoPatchBlocks.h"
+#include "sim/patches/DevicePatches.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/VirtualMidiPorts.h"
 #include "sim/profiles/DeviceProfile.h"
@@ -36,7 +38,16 @@ std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t devic
         config.link.bytesPerSecond = linkBytesPerSecond;
     }
     plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config (config));
-    profile->apply (*plug->device, {});
+    const auto blocks = DemoPatchBlocks::make (profile->patchCount);
+    profile->apply (*plug->device, blocks);
+    // Patch numbers as the device shows them: bank digit, row letter, column digit from 1 ("0A1").
+    auto& memory = plug->device->getPatches().memory;
+    auto layout = memory.getLayout();
+    layout.bankFormat = { 1, 0, 0, 0 };
+    layout.rowFormat = { 2, 0, 0, 0 };
+    layout.columnFormat = { 1, 0, 0, 0 };
+    layout.columnOffset = 1;
+    memory.load (layout, blocks);
     return plug;
 }
 

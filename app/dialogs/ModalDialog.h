@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ModalDialog
+{
+// Puts the content (owned from now on) into the program's dialog window at that size and waits
+// for the window's modal result. Message thread only.
+int run (juce::Component* content, const juce::String& title, int width, int height);
+
+// Ends the modal state of the dialog window holding the component, if it is in one.
+void end (juce::Component& content, int result);
+
+// The "language" setting ("en" when unset).
+juce::String language();
+} // namespace ModalDialog

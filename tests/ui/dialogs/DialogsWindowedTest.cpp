@@ -1,0 +1,383 @@
+#include "SharedWindow.h"
+#include "UiTestEnvironment.h"
+
+#include "app/dialogs/EffectPropertiesComponent.h"
+#include "app/dialogs/IRPropertiesComponent.h"
+#include "app/dialogs/ModalDialog.h"
+#include "app/dialogs/PatchGroupPropertiesComponent.h"
+#include "app/dialogs/PatchPropertiesComponent.h"
+#include "app/dialogs/SavePatchDialogComponent.h"
+#include "app/shell/ScreenshotTaker.h"
+#include "app/shell/SimulatedDevicePlug.h"
+#include "app/widgets/SWDialogComponent.h"
+#include "app/widgets/UndoManager.h"
+#include "controller/core/SW.h"
+#include "protocol/effects/VdlEffectList.h"
+#include "protocol/patch/DevicePatch.h"
+#include "sim/SimulatedDevice.h"
+#include "sim/patches/DemoPatchBlocks.h"
+#include "sim/patches/DevicePatches.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+using strumwell::test::runMessageLoopUntil;
+
+namespace
+{
+juce::DialogWindow* shownDialog()
+{
+    auto* manager = juce::ModalComponentManager::getInstance();
+    return manager->getNumModalComponents() == 0
+               ? nullptr
+               : dynamic_cast<juce::DialogWindow*> (manager->getModalComponent (0));
+}
+
+void savePicture (juce::Component& window, const char* name)
+{
+    window.repaint();
+    ScreenshotTaker::writePng (window.createComponentSnapshot (window.getLocalBounds()),
+                               juce::File (strumwell::test::UiTestEnvironment::screenshotFolder())
+                                   .getChildFile (juce::String (name) + ".png"));
+}
+
+// Runs the content in the program's dialog window modally, as its opener does, and lets `drive`
+// act on it once it has been painted; a dialog that is not found or not closed in time is
+// cancelled (result -2), so a fault never hangs the run.
+template <typename Content>
+int runModally (Content* content, const char* title, int width, int height, const char* picture,
+                std::function<void (Content&)> drive)
+{
+    auto finished = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay (500, [=] {
+        auto* window = shownDialog();
+        auto* shown = window == nullptr ? nullptr : dynamic_cast<Content*> (window->getContentComponent());
+        if (shown == nullptr)
+        {
+            ADD_FAILURE() << title << ": no dialog";
+            return;
+        }
+        EXPECT_EQ (shown->getWidth(), width) << title;
+        EXPECT_EQ (shown->getHeight(), height) << title;
+        EXPECT_EQ (window->getTitleBarHeight(), 24) << title;
+        EXPECT_EQ (window->getName(), TRANS (title));
+        EXPECT_FALSE (window->isResizable());
+        savePicture (*window, picture);
+        drive (*shown);
+    });
+    juce::Timer::callAfterDelay (15000, [=] {
+        if (*finished)
+            return;
+        ADD_FAILURE() << title << ": still open";
+        if (auto* window = shownDialog())
+            window->exitModalState (-2);
+    });
+    const int result = ModalDialog::run (content, TRANS (title), width, height);
+    *finished = true;
+    runMessageLoopUntil ([] { return shownDialog() == nullptr; }, 3000);
+    return result;
+}
+
+SimulatedDevice& device()
+{
+    return strumwell::test::UiTestEnvironment::device().getDevice();
+}
+
+std::vector<uint8_t> patchSaveKey()
+{
+    return SimulatedDevice::makerKey ({ 0x64, 0x0D });
+}
+
+// The requests the device received with that key, in order.
+std::vector<std::vector<uint8_t>> requestsWith (const std::vector<uint8_t>& key)
+{
+    std::vector<std::vector<uint8_t>> found;
+    for (const auto& message : device().getReceived())
+    {
+        if (! message.isSysEx())
+            continue;
+        const auto* data = message.getSysExData();
+        std::vector<uint8_t> body (data, data + message.getSysExDataSize());
+        if (body.size() > key.size() && body[0] == key[0] && std::equal (key.begin() + 1, key.end(), body.begin() + 2))
+            found.push_back (body);
+    }
+    return found;
+}
+
+// The save, edit-dump and display requests the device received, in order.
+std::vector<std::string> receivedKinds()
+{
+    const std::pair<const char*, uint8_t> kinds[] = { { "save", 0x0D }, { "dump", 0x13 }, { "display", 0x02 } };
+    std::vector<std::string> order;
+    for (const auto& message : device().getReceived())
+    {
+        const auto* data = message.isSysEx() ? message.getSysExData() : nullptr;
+        if (data == nullptr || message.getSysExDataSize() < 5 || data[2] != 0x6E || data[3] != 0x64)
+            continue;
+        for (const auto& [name, command] : kinds)
+            if (data[4] == command)
+                order.push_back (name);
+    }
+    return order;
+}
+
+DevicePatch copyOfPatch (int index)
+{
+    auto* sw = SW::getInstance();
+    std::lock_guard<std::recursive_mutex> guard (sw->getDataLock());
+    return sw->getPatchList().at ((size_t) index);
+}
+
+// Connects with the demonstration patches in the device's memory; an earlier suite's ALL
+// Initialize or model change may have replaced them.
+bool connectWithDemoPatches()
+{
+    auto& memory = device().getPatches().memory;
+    const auto demo = DemoPatchBlocks::make (1).front();
+    const auto first = memory.getSlot (0);
+    if (first.size() < demo.size() || ! std::equal (demo.begin(), demo.end(), first.begin()))
+    {
+        strumwell::test::disconnectSharedWindow();
+        const auto layout = memory.getLayout();
+        memory.load (layout, DemoPatchBlocks::make (layout.count));
+    }
+    return strumwell::test::connectSharedWindow();
+}
+
+int patchCount()
+{
+    auto* sw = SW::getInstance();
+    std::lock_guard<std::recursive_mutex> guard (sw->getDataLock());
+    return (int) sw->getPatchList().size();
+}
+} // namespace
+
+TEST (DialogsWindowed, PatchPropertiesOnADevicePatch)
+{
+    ASSERT_TRUE (connectWithDemoPatches());
+    const int slots = SW::getInstance()->getPatchSupport().level;
+    EXPECT_EQ (slots, 9);
+    ASSERT_GT (patchCount(), 0);
+    auto patch = copyOfPatch (0);
+    const auto oldName = patch.name;
+    EXPECT_EQ (oldName, "Clean     ") << "the device pads names";
+    // The device's effects, as the effect synchronisation would list them.
+    VdlEffect delay, chorus;
+    for (auto [effect, id, name] : { std::tuple { &delay, 0x05000010u, "Delay" }, std::tuple { &chorus, 0x04000020u, "Chorus" } })
+    {
+        effect->id = id;
+        effect->name = name;
+        effect->loadState = VdlEffect::loaded;
+        SW::getInstance()->getDeviceEffects().add (effect);
+    }
+
+    juce::String effects;
+    const int result = runModally<PatchPropertiesComponent> (
+        new PatchPropertiesComponent (&patch), "Patch Properties", 352, 347, "dialog-patch-properties",
+        [&] (PatchPropertiesComponent& dialog) {
+            effects = dialog.getEffectListEditor().getText();
+            dialog.getNameEditor().setText ("Renamed", false);
+            dialog.getOkButton().triggerClick();
+        });
+    SW::getInstance()->getDeviceEffects().remove (&delay);
+    SW::getInstance()->getDeviceEffects().remove (&chorus);
+    EXPECT_EQ (result, 1);
+    EXPECT_EQ (patch.name, "Renamed");
+    EXPECT_EQ (juce::StringArray::fromLines (effects.trimEnd()).size(), slots) << effects;
+    EXPECT_EQ (effects, "Delay\nChorus\n(Chorus)\n(4)\n(5)\n(6)\n(7)\n(8)\n(9)\n");
+    EXPECT_EQ (copyOfPatch (0).name, oldName) << "the dialog edits only the copy it was given";
+
+    auto again = copyOfPatch (0);
+    EXPECT_EQ (runModally<PatchPropertiesComponent> (new PatchPropertiesComponent (&again), "Patch Properties", 352, 347,
+                                                      "dialog-patch-properties-cancel",
+                                                      [] (PatchPropertiesComponent& dialog) {
+                                                          dialog.getNameEditor().setText ("Other", false);
+                                                          dialog.getCancelButton().triggerClick();
+                                                      }),
+               0);
+    EXPECT_EQ (again.name, oldName);
+}
+
+TEST (DialogsWindowed, GroupAndIRDialogs)
+{
+    getUndoManager().clearUndoHistory();
+    juce::ValueTree group ("Group");
+    group.setProperty ("name", "Live set", nullptr);
+    group.setProperty ("device", "6E001000", nullptr);
+    group.appendChild (juce::ValueTree ("Patch"), nullptr);
+    group.appendChild (juce::ValueTree ("Patch"), nullptr);
+    EXPECT_EQ (runModally<PatchGroupPropertiesComponent> (new PatchGroupPropertiesComponent (group), "Patch Group Properties",
+                                                           352, 176, "dialog-patch-group-properties",
+                                                           [] (PatchGroupPropertiesComponent& dialog) {
+                                                               dialog.getNameEditor().setText ("Gig", false);
+                                                               dialog.getOkButton().triggerClick();
+                                                           }),
+               1);
+    EXPECT_EQ (group["name"].toString(), "Gig");
+
+    juce::ValueTree entry ("IR");
+    entry.setProperty ("name", "Studio Cab", nullptr);
+    EXPECT_EQ (runModally<IRPropertiesComponent> (new IRPropertiesComponent (entry), "Rename IR", 352, 128, "dialog-rename-ir",
+                                                   [] (IRPropertiesComponent& dialog) { dialog.getCancelButton().triggerClick(); }),
+               0);
+    EXPECT_EQ (entry["name"].toString(), "Studio Cab");
+    getUndoManager().clearUndoHistory();
+}
+
+TEST (DialogsWindowed, EffectPropertiesOfADeviceEffect)
+{
+    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    // The simulated device keeps no effect modules of its own here: the record is put on the
+    // controller's device list as the effect synchronisation would.
+    VdlEffect effect;
+    effect.id = 0x05000010;
+    effect.name = "DELAY";
+    effect.description = "A clean digital delay with tap tempo and a soft, darkening repeat.";
+    const std::pair<const char*, size_t> params[] = { { "Time", 160 }, { "FB", 40 }, { "Mix", 70 }, { "Tone", 20 },
+                                                      { "Level", 60 } };
+    for (const auto& [name, length] : params)
+    {
+        VdlParamInfo param;
+        param.name = name;
+        param.explanation = std::string ("Sets the ") + name + " of the repeats. ";
+        while (param.explanation.size() < length)
+            param.explanation += "More text. ";
+        param.explanation.resize (length);
+        param.blackback = param.name == "Time";
+        param.pedal = param.name == "Mix";
+        effect.params.push_back (param);
+    }
+    juce::Image icon (juce::Image::ARGB, 96, 64, true);
+    {
+        juce::Graphics g (icon);
+        g.setColour (juce::Colour (246, 171, 109));
+        g.fillRoundedRectangle (8.0f, 8.0f, 80.0f, 48.0f, 8.0f);
+    }
+    effect.icon.image = std::make_shared<juce::Image> (icon);
+    effect.loadState = VdlEffect::loaded;
+    auto& list = SW::getInstance()->getDeviceEffects();
+    list.add (&effect);
+
+    int rows = -1;
+    juce::Rectangle<int> picture;
+    EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (effect.id), "Effect Properties", 535, 337,
+                                                       "dialog-effect-properties",
+                                                       [&] (EffectPropertiesComponent& dialog) {
+                                                           rows = dialog.getNumRows();
+                                                           picture = dialog.getPicture().getBounds();
+                                                           dialog.getOkButton().triggerClick();
+                                                       }),
+               1);
+    list.remove (&effect);
+    EXPECT_EQ (rows, 5);
+    EXPECT_EQ (picture, juce::Rectangle<int> (76, 40, 48, 32));
+
+    EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (0x05000077), "Effect Properties", 535, 337,
+                                                       "dialog-effect-properties-gone",
+                                                       [] (EffectPropertiesComponent& dialog) {
+                                                           EXPECT_EQ (dialog.getNumRows(), 0);
+                                                           dialog.getOkButton().triggerClick();
+                                                       }),
+               1);
+}
+
+TEST (DialogsWindowed, SavePatchStepsWrapsAndSavesIntoTheTarget)
+{
+    ASSERT_TRUE (connectWithDemoPatches());
+    const int count = patchCount();
+    ASSERT_GT (count, 2);
+    auto& memory = device().getPatches().memory;
+
+    // Stepping wraps both ways; Cancel sends nothing.
+    device().clearReceived();
+    EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (0), "Save Changes", 352, 124,
+                                                      "dialog-save-patch",
+                                                      [&] (SavePatchDialogComponent& dialog) {
+                                                          dialog.getPrevButton().triggerClick();
+                                                          runMessageLoopUntil ([&] { return dialog.getTargetIndex() == count - 1; }, 1000);
+                                                          EXPECT_EQ (dialog.getTargetIndex(), count - 1) << "Prev at the first";
+                                                          dialog.getNextButton().triggerClick();
+                                                          runMessageLoopUntil ([&] { return dialog.getTargetIndex() == 0; }, 1000);
+                                                          EXPECT_EQ (dialog.getTargetIndex(), 0) << "Next at the last";
+                                                          dialog.getCancelButton().triggerClick();
+                                                      }),
+               0);
+    runMessageLoopUntil ([] { return false; }, 300);
+    EXPECT_EQ (device().receivedCount(), 0u) << "Begin and End(-1) send nothing";
+
+    // OK into the third patch: one Save for its location, then the reload.
+    const int target = 2;
+    const auto editBuffer = memory.getEditBuffer();
+    ASSERT_NE (memory.getSlot ((unsigned) target), editBuffer) << "the test needs a target that differs";
+    device().clearReceived();
+    juce::String shownTarget;
+    EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (0), "Save Changes", 352, 124,
+                                                      "dialog-save-patch-target",
+                                                      [&] (SavePatchDialogComponent& dialog) {
+                                                          for (int i = 0; i < target; ++i)
+                                                              dialog.buttonClicked (&dialog.getNextButton());
+                                                          shownTarget = SavePatchDialogComponent::nameText (dialog.getTargetIndex());
+                                                          dialog.repaint();
+                                                          savePicture (*dialog.getTopLevelComponent(), "dialog-save-patch-stepped");
+                                                          dialog.getOkButton().triggerClick();
+                                                      }),
+               1);
+    const auto saves = requestsWith (patchSaveKey());
+    ASSERT_EQ (saves.size(), 1u);
+    const auto where = memory.locationOf ((unsigned) target);
+    const uint8_t expected[] = { (uint8_t) (where.bank & 0x7F), (uint8_t) (where.bank >> 7), (uint8_t) (where.row & 0x7F),
+                                 (uint8_t) (where.row >> 7), (uint8_t) (where.column & 0x7F), (uint8_t) (where.column >> 7) };
+    ASSERT_GE (saves[0].size(), 11u);
+    EXPECT_TRUE (std::equal (std::begin (expected), std::end (expected), saves[0].begin() + 5));
+    EXPECT_EQ (memory.getSlot ((unsigned) target), editBuffer) << "the device holds the edited patch there";
+
+    const auto order = receivedKinds();
+    const auto save = std::find (order.begin(), order.end(), "save");
+    ASSERT_NE (save, order.end());
+    const auto dump = std::find (save, order.end(), "dump");
+    EXPECT_NE (dump, order.end()) << "the edit buffer is reloaded after the save";
+    EXPECT_NE (std::find (dump, order.end(), "display"), order.end()) << "then the display";
+    EXPECT_EQ (shownTarget, "Lead") << "shown without the padding of \"" << copyOfPatch (target).name << "\"";
+}
+
+TEST (DialogsWindowed, SavePatchIntoItsOwnSlotAndWithAnEmptyList)
+{
+    ASSERT_TRUE (connectWithDemoPatches());
+    auto& memory = device().getPatches().memory;
+    const int source = SW::getInstance()->getEditingPatchIndex();
+    ASSERT_GE (source, 0);
+    device().clearReceived();
+    EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (source), "Save Changes", 352, 124,
+                                                      "dialog-save-patch-own",
+                                                      [] (SavePatchDialogComponent& dialog) {
+                                                          EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+                                                      }),
+               1);
+    const auto saves = requestsWith (patchSaveKey());
+    ASSERT_EQ (saves.size(), 1u);
+    const auto where = memory.locationOf ((unsigned) source);
+    EXPECT_EQ (saves[0][5], (uint8_t) (where.bank & 0x7F));
+    EXPECT_EQ (saves[0][7], (uint8_t) (where.row & 0x7F));
+    EXPECT_EQ (saves[0][9], (uint8_t) (where.column & 0x7F));
+
+    // A disconnect empties the list while the dialog is open.
+    ASSERT_TRUE (strumwell::test::disconnectSharedWindow());
+    ASSERT_EQ (patchCount(), 0);
+    device().clearReceived();
+    auto* dialog = new SavePatchDialogComponent (3);
+    dialog->setSize (352, 124);
+    dialog->buttonClicked (&dialog->getPrevButton());
+    EXPECT_EQ (dialog->getTargetIndex(), 0);
+    dialog->buttonClicked (&dialog->getNextButton());
+    EXPECT_EQ (dialog->getTargetIndex(), 0);
+    EXPECT_EQ (SavePatchDialogComponent::numberText (0), "");
+    juce::Image picture (juce::Image::ARGB, 352, 124, true);
+    juce::Graphics g (picture);
+    dialog->paintEntireComponent (g, false);
+    dialog->buttonClicked (&dialog->getOkButton());
+    delete dialog;
+    EXPECT_TRUE (requestsWith (patchSaveKey()).empty());
+    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+}
