@@ -27,4 +27,10 @@ constexpr size_t linkReplyPayload = 128; // data bytes of each reply in the mode
 
 constexpr int patchBlocks = 1000;
 constexpr int effectModules = 500;
+
+// The effect usage count: patches of units over a model's effect list the device holds whole.
+constexpr const char* perRunCounter = "run_us";
+constexpr int usagePatches = 500;
+constexpr int usageUnits = 11;
+constexpr int usageEffects = 300;
 } // namespace BenchFigures

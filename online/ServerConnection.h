@@ -68,6 +68,8 @@ public:
     static std::string GetDataFolder (int type);
 
     const ServerAddresses& getAddresses() const { return options.addresses; }
+    // How long a caller waits for an effect module to finish loading.
+    int getEffectLoadWaitMs() const { return options.effectLoadWaitMs; }
 
     // The controller installs where the server's MIDI port names go.
     void setMidiPortNamesHook (std::function<void (std::vector<std::string>)> hook, const void* owner = nullptr);

@@ -66,6 +66,7 @@ SW::SW (Options options)
     invalidEffect.loadState = VdlEffect::loadFailed;
     registerCommands();
     installSeams();
+    fxWritePauseMs = options.fxWritePauseMs;
 }
 
 SW::~SW()

@@ -3,6 +3,7 @@
 #include "controller/core/CompletionEvent.h"
 #include "controller/core/DeviceData.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
+#include "controller/effects/DeviceEffectListEntry.h"
 #include "protocol/effects/VdlEffect.h"
 #include "protocol/effects/VdlEffectList.h"
 #include "protocol/link/ThreadSafeBroadcaster.h"
@@ -40,11 +41,15 @@ public:
         int pollIntervalMs = VexoDevice::defaultPollIntervalMs;
         ServerConnection* server = nullptr; // null: the process's server connection
         int fileWriteTimeoutMs = 10000;     // a device file write that names no time limit
+<<<<<<< HEAD
         int connectSettleMs = 5000;         // connect waits this long before it opens the ports
         int disconnectPauseMs = 500;        // disconnect's pause between the drained queue and closing
         int effectLoadWaitMs = 120000;      // connect's wait for the device's effects to load
         int fileRequestTimeoutMs = 500000;  // a file the device sends, from open to close
         int maintenanceWaitMs = 40000;      // the device's end of a model change or an initialisation
+=======
+        int fxWritePauseMs = 100;           // the pause before each file of an effect write
+>>>>>>> i16
     };
 
     // One knob of a display slot: its name and value texts as the device shows them.
@@ -227,9 +232,39 @@ public:
     //==============================================================================
     // The device's effect list, effect writing and synchronisation (controller/effects).
 
-    // Reconciles the device's effect modules with the local library; throws what the
-    // file-system commands throw.
+    enum class FxCmd
+    {
+        Modify = 0,
+        Remove = 1,
+        Add = 2,
+        Upgrade = 3
+    };
+
+    // Reconciles the device's effect modules with the local library: the device's list read,
+    // modules only the device has fetched, older ones upgraded. Throws what the file-system
+    // commands throw.
     void getFxParamInfo (bool disableUi);
+    // Whether an effect (or patch) needing `required` runs on a device offering `available`.
+    static bool isSupported (const CapabilityInfo& required, const CapabilityInfo& available);
+    // The text fields of a list record, up to their first zero byte.
+    static std::string effectFileName (const DeviceEffectListEntry& entry);
+    static std::string effectVersionText (const DeviceEffectListEntry& entry);
+    // Applies the command to each effect and writes the device's list after each one written,
+    // then flushes. Synchronous: blocks for the whole write and returns how many effects were
+    // written. Asynchronous: returns 0 at once; the writes run one after the other on a thread.
+    int writeVdlList (std::vector<VdlEffect*> effects, FxCmd cmd, bool synchronous);
+    void addEffect (VdlEffect* effect);
+    // Blocks for the whole write unless the list is empty.
+    void addEffects (std::vector<VdlEffect*> effects);
+    void setEffectFavorite (int effectId, bool favorite);
+    void toggleEffectFavorite (int effectId);
+    void removeEffect (int effectId);
+    // Recomputes the patch's ids of effects that are not on the device; true when it has any.
+    bool hasUnavailableEffects (DevicePatch& patch);
+    // Whether every record of the device's list last read has a usable effect record.
+    bool allDeviceEffectsAvailable() const { return effectsComplete.load(); }
+    // A copy of the device's list file as the controller holds it; waits for a list write running.
+    juce::MemoryBlock getEffectListFile();
 
     //==============================================================================
     // Connect and disconnect (controller/link).
@@ -351,6 +386,17 @@ private:
     void announceEvent (int code, int target);
 
     // controller/effects
+    // The effect-list writes: each runs with fileWriteLock held by its caller.
+    bool writeEffect (VdlEffect* effect, FxCmd cmd);
+    bool writeEffectLocked (VdlEffect& effect, FxCmd cmd, bool forceNewInstall);
+    std::vector<VdlEffect*> writeVdlListLocked (const std::vector<VdlEffect*>& effects, FxCmd cmd);
+    bool copyEffectFiles (VdlEffect& effect, bool replace, bool restore);
+    bool writeEffectListFile (size_t startingSize);
+    bool waitForEffectLoad (VdlEffect& effect);
+    VdlEffect* fetchDeviceOnlyModule (const DeviceEffectListEntry& entry, uint64_t version);
+    void pauseBeforeFileWrite() const;
+    std::atomic<bool> effectsComplete { false };
+    int fxWritePauseMs = 100;
 
     // controller/link
     struct LinkTimings
