@@ -101,7 +101,6 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                      "floor (1 ms latency, 100 KB/s)", floor, ratioText (run, floor), "", true, false });
     }
 
-<<<<<<< HEAD
     for (const auto& [name, label] : { std::pair { "BM_FileWrite256K", "writing a 256 KiB device file" },
                                        std::pair { "BM_FileRead256K", "reading a 256 KiB device file" } })
     {
@@ -121,7 +120,8 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
         table.add ({ "handling one \"Patch Load\" reply of a 1 KiB block", handler, "us",
                      "the modelled link carrying it", carry, ratioText (handler, carry), "<= 0.05x",
                      carry > 0.0 && handler <= 0.05 * carry, true });
-=======
+    }
+
     if (results.has ("BM_CountFxUsage") && results.has ("BM_UnitLookupPass"))
     {
         const double count = results.counter ("BM_CountFxUsage", perRunCounter);
@@ -130,7 +130,6 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                          + " units, " + std::to_string (usageEffects) + " effects",
                      count, "us", "one hash-map lookup per unit", pass, ratioText (count, pass), "<= 5x",
                      pass > 0.0 && count <= 5.0 * pass, true });
->>>>>>> i16
     }
 
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);

@@ -1,6 +1,7 @@
 #include "FixtureBuilder.h"
 
 #include "FixtureEmulations.h"
+#include "FixtureLibrary.h"
 #include "FixtureModules.h"
 
 namespace
@@ -51,7 +52,9 @@ juce::String FixtureBuilder::build()
             return error;
     if (auto error = FixtureModules::write (definitions, output); error.isNotEmpty())
         return error;
-    return FixtureEmulations::write (definitions, output);
+    if (auto error = FixtureEmulations::write (definitions, output); error.isNotEmpty())
+        return error;
+    return FixtureLibrary::write (definitions, output.getSiblingFile ("library"));
 }
 
 juce::String FixtureBuilder::copyStaticFiles()

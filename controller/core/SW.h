@@ -41,15 +41,12 @@ public:
         int pollIntervalMs = VexoDevice::defaultPollIntervalMs;
         ServerConnection* server = nullptr; // null: the process's server connection
         int fileWriteTimeoutMs = 10000;     // a device file write that names no time limit
-<<<<<<< HEAD
         int connectSettleMs = 5000;         // connect waits this long before it opens the ports
         int disconnectPauseMs = 500;        // disconnect's pause between the drained queue and closing
         int effectLoadWaitMs = 120000;      // connect's wait for the device's effects to load
         int fileRequestTimeoutMs = 500000;  // a file the device sends, from open to close
         int maintenanceWaitMs = 40000;      // the device's end of a model change or an initialisation
-=======
         int fxWritePauseMs = 100;           // the pause before each file of an effect write
->>>>>>> i16
     };
 
     // One knob of a display slot: its name and value texts as the device shows them.

@@ -1,0 +1,167 @@
+#include "library/store/PoolIndexReader.h"
+
+#include <cstring>
+
+namespace
+{
+// The var stream's type markers that a pool index can hold.
+enum Marker : uint8_t
+{
+    markerInt = 1,
+    markerTrue = 2,
+    markerFalse = 3,
+    markerDouble = 4,
+    markerString = 5,
+    markerInt64 = 6,
+};
+} // namespace
+
+juce::ValueTree PoolIndexReader::read (const void* data, size_t size, juce::String& error) const
+{
+    Cursor in { static_cast<const uint8_t*> (data), size };
+    auto tree = readNode (in, 0, error);
+    if (tree.isValid() && ! tree.hasType (traits.rootType))
+    {
+        error = "the root is \"" + tree.getType().toString() + "\", not \"" + traits.rootType.toString() + "\"";
+        return {};
+    }
+    return tree;
+}
+
+juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& error) const
+{
+    juce::String type;
+    if (! readString (in, type) || type.isEmpty())
+    {
+        error = "a node type is missing or cut off";
+        return {};
+    }
+    const bool known = depth == 0 ? type == traits.rootType.toString()
+                       : depth == 1 ? (type == traits.groupType.toString() || type == traits.itemType.toString())
+                                    : type == traits.itemType.toString();
+    if (! known && depth > 0)
+    {
+        error = "unexpected node \"" + type + "\"";
+        return {};
+    }
+
+    juce::ValueTree node { juce::Identifier (type) };
+    int numProperties = 0;
+    // Each property needs at least its name's terminator and the value's length byte.
+    if (! readCompressedInt (in, numProperties) || numProperties < 0 || (size_t) numProperties * 2 > in.left())
+    {
+        error = "a property count does not fit the file";
+        return {};
+    }
+    for (int i = 0; i < numProperties; ++i)
+    {
+        juce::String name;
+        juce::var value;
+        if (! readString (in, name) || name.isEmpty() || ! readVar (in, value))
+        {
+            error = "a property of \"" + type + "\" is damaged";
+            return {};
+        }
+        node.setProperty (juce::Identifier (name), value, nullptr);
+    }
+
+    int numChildren = 0;
+    if (! readCompressedInt (in, numChildren) || numChildren < 0 || (size_t) numChildren * 3 > in.left())
+    {
+        error = "a child count does not fit the file";
+        return {};
+    }
+    if (numChildren > 0 && type == traits.itemType.toString())
+    {
+        error = "a \"" + type + "\" node has children";
+        return {};
+    }
+    for (int i = 0; i < numChildren; ++i)
+    {
+        auto child = readNode (in, depth + 1, error);
+        if (! child.isValid())
+            return {};
+        node.appendChild (child, nullptr);
+    }
+    return node;
+}
+
+bool PoolIndexReader::readString (Cursor& in, juce::String& out)
+{
+    const auto* start = in.data + in.pos;
+    const auto* end = static_cast<const uint8_t*> (std::memchr (start, 0, in.left()));
+    if (end == nullptr || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (start), (int) (end - start)))
+        return false;
+    out = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) (end - start));
+    in.pos += (size_t) (end - start) + 1;
+    return true;
+}
+
+bool PoolIndexReader::readCompressedInt (Cursor& in, int& out)
+{
+    if (in.left() < 1)
+        return false;
+    const uint8_t sizeByte = in.data[in.pos++];
+    const int numBytes = sizeByte & 0x7f;
+    if (numBytes > 4 || in.left() < (size_t) numBytes)
+        return false;
+    uint32_t value = 0;
+    for (int i = 0; i < numBytes; ++i)
+        value |= (uint32_t) in.data[in.pos++] << (8 * i);
+    if (value > 0x7fffffffu)
+        return false;
+    out = (sizeByte & 0x80) != 0 ? -(int) value : (int) value;
+    return true;
+}
+
+bool PoolIndexReader::readVar (Cursor& in, juce::var& out)
+{
+    int numBytes = 0;
+    if (! readCompressedInt (in, numBytes) || numBytes < 0 || (size_t) numBytes > in.left())
+        return false;
+    if (numBytes == 0)
+    {
+        out = juce::var();
+        return true;
+    }
+    const uint8_t* body = in.data + in.pos + 1;
+    const size_t bodySize = (size_t) numBytes - 1;
+    const uint8_t marker = in.data[in.pos];
+    in.pos += (size_t) numBytes;
+    switch (marker)
+    {
+        case markerInt:
+            if (bodySize != 4)
+                return false;
+            out = (int) juce::ByteOrder::littleEndianInt (body);
+            return true;
+        case markerTrue:
+        case markerFalse:
+            out = marker == markerTrue;
+            return true;
+        case markerDouble:
+            if (bodySize != 8)
+                return false;
+            {
+                double value;
+                auto bits = juce::ByteOrder::littleEndianInt64 (body);
+                std::memcpy (&value, &bits, sizeof value);
+                out = value;
+            }
+            return true;
+        case markerString:
+            // The text and its terminator.
+            if (bodySize == 0 || body[bodySize - 1] != 0
+                || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (body), (int) bodySize - 1))
+                return false;
+            out = juce::String::fromUTF8 (reinterpret_cast<const char*> (body), (int) bodySize - 1);
+            return true;
+        case markerInt64:
+            if (bodySize != 8)
+                return false;
+            out = (juce::int64) juce::ByteOrder::littleEndianInt64 (body);
+            return true;
+        default:
+            return false;
+    }
+}
