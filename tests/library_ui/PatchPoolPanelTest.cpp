@@ -24,6 +24,8 @@ TEST (PatchPoolPanel, MarksFollowTheDeviceState)
     ASSERT_NE (oldAmp, nullptr);
     EXPECT_FALSE (oldAmp->isCompatible()) << "a later patch generation than the device runs";
     EXPECT_TRUE (crunch->isCompatible());
+    EXPECT_TRUE (rig.item ("Heavy", "Fuzz Wall")->hasMissingEffects()) << "its model's effect is not on the device";
+    EXPECT_FALSE (crunch->hasMissingEffects());
     EXPECT_EQ (oldAmp->getDragSourceDescription().toString(), "PatchPoolItemIncompatible");
     EXPECT_EQ (crunch->getDragSourceDescription().toString(), "PatchPoolItem");
     EXPECT_EQ (rig.item ("Heavy")->getDragSourceDescription().toString(), "PatchPoolGroup");
@@ -31,7 +33,7 @@ TEST (PatchPoolPanel, MarksFollowTheDeviceState)
     rig.device.sw().setState (DeviceState::Disconnected);
     rig.panel->deviceStateChanged();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return oldAmp->isCompatible(); }));
-    EXPECT_FALSE (oldAmp->hasMissingEffects());
+    EXPECT_FALSE (rig.item ("Heavy", "Fuzz Wall")->hasMissingEffects()) << "no marks without a device";
 
     rig.device.sw().setState (DeviceState::Connected);
     rig.panel->deviceStateChanged();

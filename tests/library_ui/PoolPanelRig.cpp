@@ -1,6 +1,8 @@
 #include "PoolPanelRig.h"
 
 #include "controller/core/SW.h"
+#include "online/ServerConnection.h"
+#include "online/ServerModel.h"
 #include "protocol/patch/PatchBlock.h"
 #include "protocol/support/ApplicationProperties.h"
 
@@ -21,6 +23,19 @@ PoolPanelRig::PoolPanelRig() : documents (juce::File::createTempFile ("pool-pane
     configureApplicationProperties ("Strumwell"); // the painters read the language setting
     device.loadPatches();
     allowStandardPatches (device.sw());
+    // The device's model lists an effect the device does not hold: the fixture's "Fuzz Wall" uses it.
+    auto& server = device.controllerRig().connection();
+    const juce::String list = "{\"models\":[{\"modelId\":\"6e001000\",\"modelName\":\"Pool\",\"editor\":true,"
+                              "\"patch\":true,\"effects\":[{\"fileName\":\"FUZZ.VD2\",\"version\":\"1.0\","
+                              "\"type\":\"1000099\"}]}]}";
+    if (server.processServerInfo (list, false))
+        if (auto* model = server.FindModelById (0x6E001000))
+            for (auto* effect : model->effects.snapshot())
+            {
+                effect->id = missingEffectId;
+                effect->availability = 2;
+            }
+    device.controllerRig().run (0x6); // identity: the controller learns the device's model
     documents.createDirectory();
     juce::File (STRUMWELL_FIXTURE_DIR).getChildFile ("library/pool").copyDirectoryTo (documents);
 

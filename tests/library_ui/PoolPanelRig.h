@@ -31,4 +31,5 @@ struct PoolPanelRig
 };
 
 void allowStandardPatches (SW& sw);
+constexpr uint32_t missingEffectId = 0x01000099;
 } // namespace strumwell::test
