@@ -68,6 +68,7 @@ PatchPoolComponent::PatchPoolComponent (SW& controller, juce::File documentsFold
     tree.setColour (juce::TreeView::backgroundColourId, juce::Colour (41, 47, 57));
     tree.setColour (juce::TreeView::selectedItemBackgroundColourId, juce::Colour (54, 66, 80));
     tree.setColour (juce::TreeView::dragAndDropIndicatorColourId, juce::Colour (246, 171, 109));
+    self = this; // made here, on the message thread; the notifications copy it
     sw.addListener (this);
     importLegacyPool();
 }
@@ -266,8 +267,7 @@ void PatchPoolComponent::deviceStateChanged()
         return;
     if (state == DeviceState::Disconnected)
         restoringBackup = false; // a later list write must not close other dialogs
-    juce::Component::SafePointer<PatchPoolComponent> safe (this);
-    juce::MessageManager::callAsync ([safe] {
+    juce::MessageManager::callAsync ([safe = self] {
         if (safe != nullptr)
             safe->recheckMarks();
     });
@@ -275,8 +275,7 @@ void PatchPoolComponent::deviceStateChanged()
 
 void PatchPoolComponent::effectListChanged()
 {
-    juce::Component::SafePointer<PatchPoolComponent> safe (this);
-    juce::MessageManager::callAsync ([safe] {
+    juce::MessageManager::callAsync ([safe = self] {
         if (safe != nullptr)
             safe->recheckMarks();
     });
@@ -287,8 +286,7 @@ void PatchPoolComponent::patchListChanged()
     if (! restoringBackup.exchange (false))
         return;
     const bool failed = sw.lastListWriteFailed();
-    juce::Component::SafePointer<PatchPoolComponent> safe (this);
-    juce::MessageManager::callAsync ([safe, failed] {
+    juce::MessageManager::callAsync ([safe = self, failed] {
         if (safe == nullptr)
             return;
         safe->dialogs.closeWait();

@@ -97,4 +97,5 @@ private:
     Dialogs dialogs;
     PoolStore store;
     std::unique_ptr<PatchPoolItem> rootItem;
+    juce::Component::SafePointer<PatchPoolComponent> self;
 };

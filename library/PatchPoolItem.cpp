@@ -174,9 +174,13 @@ void PatchPoolItem::handleMenuResult (int id)
             owner->deleteSelection();
             break;
         case undoId:
+        {
+            // The undo may rebuild this item's parent, and this item with it.
+            auto* pool = owner;
             undoManager->undo();
-            owner->save();
+            pool->save();
             break;
+        }
         case propertiesId:
             showProperties();
             break;
