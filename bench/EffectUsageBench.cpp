@@ -17,7 +17,7 @@
 namespace
 {
 using namespace BenchFigures;
-constexpr uint32_t modelId = 0x6E00B000;
+constexpr uint32_t modelId = 0x6E003000;
 
 // A controller joined to a simulated device of a model whose server list holds the effects;
 // the device holds them all and the patch memory uses them at random.
@@ -54,7 +54,7 @@ public:
         }
 
         SimulatedDevice::Config config;
-        config.deviceId = { 0x6E, 0x00, 0xB0, 0x00 };
+        config.deviceId = { 0x6E, 0x00, 0x30, 0x00 };
         device = std::make_unique<SimulatedDevice> (ports, config);
         device->plug();
         SW::Options controllerOptions;
@@ -63,7 +63,9 @@ public:
         sw = std::make_unique<SW> (controllerOptions);
         sw->setMidiPortNames ({ config.portName });
         sw->getMidiManager().addListener (&sw->getCommandManager());
-        sw->getMidiManager().open();
+        sw->getMidiManager().openPorts(); // no message loop here
+        if (! sw->getMidiManager().isOpen())
+            throw std::runtime_error ("the bench device's ports did not open");
         sw->setState (DeviceState::Connected);
         CommandRequest identity;
         identity.id = 0x6;

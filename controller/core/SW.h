@@ -392,6 +392,7 @@ private:
     bool waitForEffectLoad (VdlEffect& effect);
     VdlEffect* fetchDeviceOnlyModule (const DeviceEffectListEntry& entry, uint64_t version);
     void pauseBeforeFileWrite() const;
+    int availabilityOf (const VdlEffect& effect) const; // countFxUsage may be writing it
     std::atomic<bool> effectsComplete { false };
     int fxWritePauseMs = 100;
 

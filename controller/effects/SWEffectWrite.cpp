@@ -72,11 +72,14 @@ int SW::writeVdlList (std::vector<VdlEffect*> effects, FxCmd cmd, bool synchrono
     try
     {
         runOnControllerThread ([this, effects = std::move (effects), cmd] {
+            // Counted down whatever happens: the emulation change waits for it to reach 0.
+            struct Done
             {
-                std::lock_guard<std::mutex> guard (fileWriteLock);
-                writeVdlListLocked (effects, cmd);
-            }
-            --pendingFxWrites;
+                std::atomic<int32_t>& pending;
+                ~Done() { --pending; }
+            } done { pendingFxWrites };
+            std::lock_guard<std::mutex> guard (fileWriteLock);
+            writeVdlListLocked (effects, cmd);
         });
     }
     catch (const std::exception& e)
@@ -94,7 +97,7 @@ std::vector<VdlEffect*> SW::writeVdlListLocked (const std::vector<VdlEffect*>& e
     {
         if (effect == nullptr)
             continue;
-        if (cmd == FxCmd::Add && deviceEffects.contains (effect) && effect->availability == 0)
+        if (cmd == FxCmd::Add && deviceEffects.contains (effect) && availabilityOf (*effect) == 0)
             continue; // on the device already
         try
         {
@@ -131,6 +134,12 @@ std::vector<VdlEffect*> SW::writeVdlListLocked (const std::vector<VdlEffect*>& e
     return written;
 }
 
+int SW::availabilityOf (const VdlEffect& effect) const
+{
+    std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return effect.availability;
+}
+
 bool SW::writeEffect (VdlEffect* effect, FxCmd cmd)
 {
     return effect != nullptr && writeEffectLocked (*effect, cmd, false);
@@ -150,7 +159,7 @@ bool SW::writeEffectLocked (VdlEffect& effect, FxCmd cmd, bool forceNewInstall)
         return false;
 
     auto& file = deviceEffectListFile;
-    const bool newInstall = forceNewInstall || (cmd == FxCmd::Add && effect.availability != 1);
+    const bool newInstall = forceNewInstall || (cmd == FxCmd::Add && availabilityOf (effect) != 1);
     const size_t startingSize = file.getSize();
     const int64_t place = EffectListFile (file).findPlace (effect.id, copies, newInstall);
 

@@ -241,3 +241,18 @@ TEST_F (EffectSync, AnUpgradeThatRunsOutOfSpaceIsNotReported)
     EXPECT_EQ (bytesOf (sw().getEffectListFile()), bytesOf (list));
     EXPECT_EQ (sw().getState(), DeviceState::Connected);
 }
+
+TEST_F (EffectSync, ReadingForAnEmulationChangeLeavesTheDevicesControlsLocked)
+{
+    setPatchSupport (0x2, 0x1, 9); // embedded
+    putDeviceFile (listName, listOf ({ { "DELAY.VD2", "1.01", delayId, 1, false, {} } }));
+    sw().getFxParamInfo (true);
+    EXPECT_FALSE (rig.device().isUiEnabled());
+    EXPECT_EQ (sw().getDeviceEffects().snapshot(), (std::vector<VdlEffect*> { delay }));
+}
+
+TEST_F (EffectSync, AMissingListFileFailsTheRead)
+{
+    files().store().remove (listName);
+    EXPECT_THROW (sw().getFxParamInfo (false), std::runtime_error);
+}
