@@ -25,8 +25,7 @@ MainWindow::MainWindow (const juce::String& title)
     setResizeLimits (1140, 640, 32768, 32768);
     // The menu bar takes window height: keep the content at its own size.
     setMenuBar (this);
-    const auto* content = getContentComponent();
-    setContentComponentSize (content->getWidth(), content->getHeight());
+    setContentComponentSize (1280, 700);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
 

@@ -20,22 +20,22 @@ std::optional<DeviceProfile> profileFor (uint32_t deviceId)
     }
 }
 
-// Short waits for a device that answers at once; overridable for slow-motion demos.
-int settleMs()
-{
-    const auto text = juce::SystemStats::getEnvironmentVariable ("STRUMWELL_CONNECT_SETTLE_MS", "1500");
-    return juce::jlimit (0, 60000, text.getIntValue());
-}
 } // namespace
 
-std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t deviceId)
+std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t deviceId, double linkBytesPerSecond)
 {
     const auto profile = profileFor (deviceId);
     if (! profile)
         return nullptr;
     std::unique_ptr<SimulatedDevicePlug> plug (new SimulatedDevicePlug());
     plug->ports = std::make_shared<VirtualMidiPorts>();
-    plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config());
+    SimulatedDevice::Config config;
+    if (linkBytesPerSecond > 0.0)
+    {
+        config.link.modelled = true;
+        config.link.bytesPerSecond = linkBytesPerSecond;
+    }
+    plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config (config));
     profile->apply (*plug->device, {});
     return plug;
 }
@@ -46,11 +46,19 @@ SimulatedDevicePlug::~SimulatedDevicePlug()
         device->unplug();
 }
 
-bool SimulatedDevicePlug::install()
+int SimulatedDevicePlug::demoSettleMs()
+{
+    // Long enough to see the spinner, shorter than a real device needs.
+    const auto text = juce::SystemStats::getEnvironmentVariable ("STRUMWELL_CONNECT_SETTLE_MS", "1500");
+    return juce::jlimit (0, 60000, text.getIntValue());
+}
+
+bool SimulatedDevicePlug::install (int connectSettleMs, int pollIntervalMs)
 {
     SW::Options options;
     options.ports = ports;
-    options.connectSettleMs = settleMs();
+    options.connectSettleMs = connectSettleMs;
+    options.pollIntervalMs = pollIntervalMs;
     options.disconnectPauseMs = 100;
     return SW::configure (options);
 }

@@ -12,12 +12,15 @@ class VirtualMidiPorts;
 class SimulatedDevicePlug
 {
 public:
-    // Null for a device id without a known model.
-    static std::unique_ptr<SimulatedDevicePlug> create (uint32_t deviceId);
+    // Null for a device id without a known model. A byte rate above 0 models a link that slow.
+    static std::unique_ptr<SimulatedDevicePlug> create (uint32_t deviceId, double linkBytesPerSecond = 0.0);
     ~SimulatedDevicePlug();
 
-    // Configures the process's controller with these ports; false once the controller exists.
-    bool install();
+    // Configures the process's controller with these ports and link waits; false once the
+    // controller exists.
+    bool install (int connectSettleMs, int pollIntervalMs);
+    // The settle time for demo runs: STRUMWELL_CONNECT_SETTLE_MS, else 1500 ms.
+    static int demoSettleMs();
     void plug();
     void unplug();
 

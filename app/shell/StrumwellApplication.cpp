@@ -6,7 +6,9 @@
 #include "app/shell/ScreenshotTaker.h"
 #include "app/shell/SimulatedDevicePlug.h"
 #include "app/widgets/UndoManager.h"
+#include "protocol/link/VexoDevice.h"
 #include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/Constants.h"
 
 #include <clocale>
 #include <iostream>
@@ -58,7 +60,11 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
 
     if (options.simulatedDeviceId)
     {
-        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId);
+        // A demo run may slow the simulated link down to watch the device load.
+        const double linkRate = state != nullptr
+                                    ? state->linkBytesPerSecond
+                                    : juce::SystemStats::getEnvironmentVariable ("STRUMWELL_SIMULATED_LINK_RATE", "0").getDoubleValue();
+        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId, linkRate);
         if (simulatedDevice == nullptr)
         {
             std::cerr << "strumwell: no simulated model for that device id\n";
@@ -66,11 +72,18 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
             quit();
             return;
         }
-        simulatedDevice->install();
+        const int settleMs = state != nullptr && state->connectSettleMs >= 0 ? state->connectSettleMs
+                                                                             : SimulatedDevicePlug::demoSettleMs();
+        simulatedDevice->install (settleMs, VexoDevice::defaultPollIntervalMs);
         simulatedDevice->plug();
     }
 
     configureApplicationProperties (getApplicationName());
+    if (state != nullptr && state->language != nullptr)
+    {
+        getApplicationProperties().getUserSettings()->setValue (SettingsKeys::language, state->language);
+        configureApplicationProperties (getApplicationName());
+    }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     if (options.page.isNotEmpty())
@@ -78,7 +91,9 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
     if (options.screenshotPath.isNotEmpty())
         screenshot = std::make_unique<ScreenshotTaker> (
             *mainWindow, juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshotPath),
-            simulatedDevice != nullptr, state != nullptr ? state->setUp : nullptr);
+            state != nullptr ? state->waitFor
+                             : (simulatedDevice != nullptr ? std::optional<DeviceState> (DeviceState::Connected) : std::nullopt),
+            state != nullptr ? state->setUp : nullptr);
 }
 
 void StrumwellApplication::shutdown()
@@ -86,6 +101,8 @@ void StrumwellApplication::shutdown()
     screenshot.reset();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     mainWindow.reset();
+    // The look and feel is a static that outlives JUCE's desktop: let go of it first.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     getUndoManager().clearUndoHistory();
     closeApplicationProperties();
     simulatedDevice.reset();

@@ -40,7 +40,10 @@ juce::DialogWindow* SWDialogComponent::launch (juce::Component* content, const j
     if (window == nullptr)
         return nullptr;
     window->setTitleBarHeight (24);
-    window->setTitleBarButtonsRequired (0, false);
+    // Hidden, not removed: changing the required buttons rebuilds the window's peer, which
+    // ends its modal state.
+    if (auto* close = window->getCloseButton())
+        close->setVisible (false);
     // The shorter title bar would otherwise hand its 2 px to the content.
     content->setSize (width, height);
     window->setContentComponentSize (width, height);

@@ -32,7 +32,8 @@ TEST (PatchPoolWindow, PropertiesRenameFileAndIndexAndUndoRestoresThem)
     runMessageLoopUntil ([] { return false; }, 300);
 
     const auto shot = rig.panel->createComponentSnapshot (rig.panel->getLocalBounds());
-    const auto target = juce::File (STRUMWELL_SCREENSHOT_DIR).getChildFile ("patch-pool.png");
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("STRUMWELL_SCREENSHOT_DIR", STRUMWELL_SCREENSHOT_DIR);
+    const auto target = juce::File (folder).getChildFile ("patch-pool.png");
     target.getParentDirectory().createDirectory();
     target.deleteFile();
     {

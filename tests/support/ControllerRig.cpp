@@ -41,6 +41,7 @@ SW::Options ControllerRig::controllerOptions()
     options.effectLoadWaitMs = timings.effectLoadWaitMs;
     options.fileRequestTimeoutMs = timings.fileRequestTimeoutMs;
     options.fxWritePauseMs = 1;
+    options.maintenanceWaitMs = timings.maintenanceWaitMs;
     return options;
 }
 

@@ -1,0 +1,99 @@
+#include "SharedWindow.h"
+#include "UiTestEnvironment.h"
+
+#include "app/look/StrumwellLookAndFeel.h"
+#include "app/shell/AppCommand.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/SimulatedDevicePlug.h"
+#include "protocol/support/ApplicationProperties.h"
+#include "support/FixtureServer.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+struct FailOnJuceAssert : juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ADD_FAILURE() << message;
+        else
+            std::cerr << message << std::endl;
+    }
+};
+
+std::unique_ptr<SimulatedDevicePlug> testDevice;
+std::string origin;
+} // namespace
+
+namespace strumwell::test
+{
+SimulatedDevicePlug& UiTestEnvironment::device()
+{
+    return *testDevice;
+}
+
+std::string UiTestEnvironment::serverOrigin()
+{
+    return origin;
+}
+
+std::string UiTestEnvironment::screenshotFolder()
+{
+    return STRUMWELL_UI_SCREENSHOT_DIR;
+}
+} // namespace strumwell::test
+
+int main (int argc, char** argv)
+{
+    if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)
+        std::setlocale (LC_CTYPE, "");
+    strumwell::test::TemporaryHome home;
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // The online services reach the fixture tree; the program's resources are the build's.
+    strumwell::test::FixtureServer server (STRUMWELL_FIXTURE_DIR "/server");
+    origin = server.origin();
+    setenv ("STRUMWELL_SITE_URL", (origin + "/").c_str(), 1);
+    setenv ("STRUMWELL_ARCHIVE_URL", origin.c_str(), 1);
+    setenv ("STRUMWELL_RESOURCES_DIR", STRUMWELL_UI_RESOURCES_DIR, 1);
+
+    // JUCE installs its X error handlers only for a program it runs; without them Xlib's own
+    // handler ends the process on the first harmless error of a window-manager-less X server.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    FailOnJuceAssert logger;
+    juce::Logger::setCurrentLogger (&logger);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const char* model = std::getenv ("STRUMWELL_TEST_DEVICE");
+        testDevice = SimulatedDevicePlug::create (
+            (uint32_t) juce::String (model != nullptr ? model : "6E001000").getHexValue64());
+        if (testDevice == nullptr || ! testDevice->install (0, 100))
+        {
+            std::cerr << "no simulated device for STRUMWELL_TEST_DEVICE\n";
+            return 2;
+        }
+        configureApplicationProperties ("VEXO Strumwell");
+        juce::LookAndFeel::setDefaultLookAndFeel (&MainWindow::getStrumwellLookAndFeel());
+
+        result = RUN_ALL_TESTS();
+        strumwell::test::destroySharedWindow();
+        destroyApplicationCommandManager(); // it leaves the desktop's focus listeners as it goes
+
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        closeApplicationProperties();
+        testDevice.reset();
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
+}
