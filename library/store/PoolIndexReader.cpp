@@ -19,13 +19,7 @@ enum Marker : uint8_t
 juce::ValueTree PoolIndexReader::read (const void* data, size_t size, juce::String& error) const
 {
     Cursor in { static_cast<const uint8_t*> (data), size };
-    auto tree = readNode (in, 0, error);
-    if (tree.isValid() && ! tree.hasType (traits.rootType))
-    {
-        error = "the root is \"" + tree.getType().toString() + "\", not \"" + traits.rootType.toString() + "\"";
-        return {};
-    }
-    return tree;
+    return readNode (in, 0, error);
 }
 
 juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& error) const
@@ -39,9 +33,9 @@ juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& 
     const bool known = depth == 0 ? type == traits.rootType.toString()
                        : depth == 1 ? (type == traits.groupType.toString() || type == traits.itemType.toString())
                                     : type == traits.itemType.toString();
-    if (! known && depth > 0)
+    if (! known)
     {
-        error = "unexpected node \"" + type + "\"";
+        error = depth == 0 ? "the root is not \"" + traits.rootType.toString() + "\"" : "unexpected node \"" + type + "\"";
         return {};
     }
 
@@ -57,7 +51,7 @@ juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& 
     {
         juce::String name;
         juce::var value;
-        if (! readString (in, name) || name.isEmpty() || ! readVar (in, value))
+        if (! readString (in, name) || ! isPropertyName (name) || ! readVar (in, value))
         {
             error = "a property of \"" + type + "\" is damaged";
             return {};
@@ -86,8 +80,22 @@ juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& 
     return node;
 }
 
+// The index's property names are short ASCII identifiers; anything else is damage (and never
+// becomes an identifier of the process's string pool).
+bool PoolIndexReader::isPropertyName (const juce::String& name)
+{
+    if (name.isEmpty() || name.length() > 64)
+        return false;
+    for (auto c : name)
+        if (! (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128) && c != '_')
+            return false;
+    return true;
+}
+
 bool PoolIndexReader::readString (Cursor& in, juce::String& out)
 {
+    if (in.left() == 0)
+        return false;
     const auto* start = in.data + in.pos;
     const auto* end = static_cast<const uint8_t*> (std::memchr (start, 0, in.left()));
     if (end == nullptr || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (start), (int) (end - start)))
