@@ -1,5 +1,6 @@
 #include "library/store/PoolIndexReader.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -92,6 +93,14 @@ bool PoolIndexReader::isPropertyName (const juce::String& name)
     return true;
 }
 
+// Text the framework would write back with other bytes (an overlong form) is damage too.
+bool PoolIndexReader::isCanonical (const juce::String& text, const uint8_t* bytes, size_t size)
+{
+    juce::MemoryOutputStream again;
+    again.writeString (text);
+    return again.getDataSize() == size + 1 && std::memcmp (again.getData(), bytes, size) == 0;
+}
+
 bool PoolIndexReader::readString (Cursor& in, juce::String& out)
 {
     if (in.left() == 0)
@@ -102,7 +111,7 @@ bool PoolIndexReader::readString (Cursor& in, juce::String& out)
         return false;
     out = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) (end - start));
     in.pos += (size_t) (end - start) + 1;
-    return true;
+    return isCanonical (out, start, (size_t) (end - start));
 }
 
 bool PoolIndexReader::readCompressedInt (Cursor& in, int& out)
@@ -154,6 +163,8 @@ bool PoolIndexReader::readVar (Cursor& in, juce::var& out)
                 double value;
                 auto bits = juce::ByteOrder::littleEndianInt64 (body);
                 std::memcpy (&value, &bits, sizeof value);
+                if (! std::isfinite (value))
+                    return false; // never written by a pool, and never equal to itself
                 out = value;
             }
             return true;
@@ -163,7 +174,7 @@ bool PoolIndexReader::readVar (Cursor& in, juce::var& out)
                 || ! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (body), (int) bodySize - 1))
                 return false;
             out = juce::String::fromUTF8 (reinterpret_cast<const char*> (body), (int) bodySize - 1);
-            return true;
+            return isCanonical (out.toString(), body, bodySize - 1);
         case markerInt64:
             if (bodySize != 8)
                 return false;

@@ -28,6 +28,7 @@ private:
 
     juce::ValueTree readNode (Cursor& in, int depth, juce::String& error) const;
     static bool isPropertyName (const juce::String& name);
+    static bool isCanonical (const juce::String& text, const uint8_t* bytes, size_t size);
     static bool readString (Cursor& in, juce::String& out);
     static bool readCompressedInt (Cursor& in, int& out);
     static bool readVar (Cursor& in, juce::var& out);
