@@ -13,7 +13,7 @@
 // A pool's data: its folder, its index file and the tree it holds, the files of its entries and
 // the undo transactions that change them. The panel shows the tree and passes its selection in
 // as a node list in display order.
-class PoolStore : public Serializable
+class PoolStore final : public Serializable
 {
 public:
     struct Selected
