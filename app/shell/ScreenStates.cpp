@@ -21,6 +21,12 @@ const std::vector<ScreenState>& screenStates()
                                                  TRANS ("Updated Effects"), 164);
           },
           DeviceState::Connected },
+        { "menu-edit", true, "effect",
+          [] (MainWindow& window) {
+              if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent()))
+                  bar->showMenu (0);
+          },
+          DeviceState::Connected },
         // The device found and the link settling: the spinner and the loading line.
         { "loading", true, "effect", {}, DeviceState::Loading, 0, 3000.0 },
         { "no-device-ja", false, "effect", {}, std::nullopt, -1, 0.0, "ja" },

@@ -16,6 +16,14 @@
 StrumwellApplication::StrumwellApplication() = default;
 StrumwellApplication::~StrumwellApplication() = default;
 
+bool StrumwellApplication::moreThanOneInstanceAllowed()
+{
+    for (const auto& argument : getCommandLineParameterArray())
+        if (argument.startsWith ("--screenshot=") || argument == "--list-states")
+            return true;
+    return false;
+}
+
 void StrumwellApplication::initialise (const juce::String& commandLine)
 {
     if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)

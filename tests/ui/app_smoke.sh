@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program end to end: a connected screenshot against the simulated device and the fixture
 # server (exit 0, language stored, no leak report), a second instance that leaves the first
-# running, and the refusal without a display (exit 2).
+# running, and the refusal without a display (exit 2). JUCE's instance lock is machine-wide
+# (/var/tmp), so no other session of the program may run on the machine meanwhile; screenshot
+# runs do not take it.
 # Usage: app_smoke.sh <strumwell> <fixture_server> <fixture tree>
 set -uo pipefail
 app=$1 server=$2 tree=$3
@@ -31,6 +33,10 @@ grep -q 'name="language" val="en"' "$HOME/.config/VEXO Strumwell/VEXO Strumwell.
 if grep -q "Leaked objects" "$work/run.out"; then grep "Leaked" "$work/run.out"; fail "leaks reported at exit"; fi
 
 echo "== second instance"
+lock="/var/tmp/juceAppLock_VEXO Strumwell"
+if ! python3 -c 'import fcntl, sys; fcntl.lockf(open(sys.argv[1], "a"), fcntl.LOCK_EX | fcntl.LOCK_NB)' "$lock" 2>/dev/null; then
+  echo "skipped: another session of the program holds the machine's instance lock"
+else
 timeout 90 "${xvfb[@]}" bash -c '
   "$0" > "$1/first.out" 2>&1 &
   first=$!
@@ -42,9 +48,11 @@ timeout 90 "${xvfb[@]}" bash -c '
   kill $first
   wait $first 2>/dev/null
   exit 0' "$app" "$work" || fail "second instance"
+fi
 
 echo "== no display"
-env -u DISPLAY timeout 30 "$app" > "$work/nodisplay.out" 2>&1
+# A screenshot run takes no instance lock, so another session elsewhere cannot hide the answer.
+env -u DISPLAY timeout 30 "$app" --screenshot="$work/none.png" > "$work/nodisplay.out" 2>&1
 rc=$?
 [ $rc -eq 2 ] || { cat "$work/nodisplay.out"; fail "without a display it exited $rc, not 2"; }
 echo "app smoke: all passed"
