@@ -188,6 +188,29 @@ TEST (PatchPoolPanel, AFailedRestoreClosesItsDialogAndSaysSo)
     EXPECT_EQ (rig.waitShown, 1);
 }
 
+TEST (PatchPoolPanel, ARestoreOntoASmallerDeviceWritesOnlyItsSlots)
+{
+    PatchMemoryRig::Layout two;
+    two.count = 2;
+    two.perBank = 2;
+    two.perRow = 2;
+    PoolPanelRig rig (two);
+    rig.selectOnly ({ rig.item ("Backup_TRX-5_20240517_14_05") });
+    rig.panel->restoreBackup();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.waitClosed == 1; }));
+    EXPECT_EQ (rig.device.memory().getWrittenSlots(), (std::vector<unsigned> { 0, 1 }));
+    EXPECT_EQ (rig.deviceName (1), "Slot 2");
+
+    // A copy of the selection from the last slot on writes one patch.
+    rig.selectOnly ({ rig.item ("Clean Sounds") });
+    rig.panel->copySelectionToDevice (1);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.device.memory().getWrittenSlots().size() == 3; }));
+    EXPECT_EQ (rig.deviceName (1), "Glass");
+    rig.panel->copySelectionToDevice (2); // past the end: nothing
+    runMessageLoopUntil ([] { return false; }, 100);
+    EXPECT_EQ (rig.device.memory().getWrittenSlots().size(), 3u);
+}
+
 TEST (PatchPoolPanel, CopyOnePatchToTheRowLastSelected)
 {
     PoolPanelRig rig;

@@ -18,7 +18,12 @@ void allowStandardPatches (SW& sw)
     support.level = 11;
 }
 
-PoolPanelRig::PoolPanelRig() : documents (juce::File::createTempFile ("pool-panel"))
+PoolPanelRig::PoolPanelRig() : PoolPanelRig (PatchMemoryRig::Layout {})
+{
+}
+
+PoolPanelRig::PoolPanelRig (PatchMemoryRig::Layout layout)
+    : device (layout), documents (juce::File::createTempFile ("pool-panel"))
 {
     configureApplicationProperties ("Strumwell"); // the painters read the language setting
     device.loadPatches();

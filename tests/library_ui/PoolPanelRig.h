@@ -12,6 +12,7 @@ namespace strumwell::test
 struct PoolPanelRig
 {
     PoolPanelRig();
+    explicit PoolPanelRig (PatchMemoryRig::Layout layout);
     ~PoolPanelRig();
 
     // The top-level item of that name, opened when it is a group.
