@@ -34,4 +34,10 @@ constexpr const char* perRunCounter = "run_us";
 constexpr int usagePatches = 500;
 constexpr int usageUnits = 11;
 constexpr int usageEffects = 300;
+
+// The Patch Pool: groups of patches and loose patches in the index, and one group opened.
+constexpr int poolGroups = 100;
+constexpr int poolGroupSize = 90;
+constexpr int poolLoose = 1000;
+constexpr int openedGroupSize = 1000;
 } // namespace BenchFigures

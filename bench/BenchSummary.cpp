@@ -141,6 +141,22 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                      pass > 0.0 && count <= 5.0 * pass, true });
     }
 
+    for (const auto& [name, base, label, baseLabel, goal, goalText] :
+         { std::tuple { "BM_PoolLoad", "BM_PoolBareRead", "loading a 10,000-patch pool index (checked)",
+                        "JUCE's bare stream read", 2.0, "<= 2.0x" },
+           std::tuple { "BM_PoolSave", "BM_PoolPlainWrite", "saving it (temporary file and rename)",
+                        "a plain stream write", 1.5, "<= 1.5x" },
+           std::tuple { "BM_PoolOpenGroupConnected", "BM_PoolGroupFilesRead",
+                        "checking a 1,000-patch group opened while connected", "reading its files", 1.5, "<= 1.5x" } })
+    {
+        if (! results.has (name) || ! results.has (base))
+            continue;
+        const double run = results.counter (name, perRunCounter);
+        const double floor = results.counter (base, perRunCounter);
+        table.add ({ label, run, "us", baseLabel, floor, ratioText (run, floor), goalText,
+                     floor > 0.0 && run <= goal * floor, true });
+    }
+
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
     const double parsed = MemoryProbe::measure (program, MemoryProbe::Work::parseBlocks);
     if (built > 0.0 && parsed > 0.0)

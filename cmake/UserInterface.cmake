@@ -22,6 +22,10 @@ add_custom_command(
 strumwell_sources(UI_SOURCES app pages)
 add_library(strumwell_ui STATIC ${UI_SOURCES} ${STRUMWELL_PICTURE_SOURCE})
 target_link_libraries(strumwell_ui PUBLIC strumwell_core strumwell_sim PRIVATE strumwell_options)
+# The library panels; their stores (library/store) are in the core.
+strumwell_sources(LIBRARY_UI_SOURCES library)
+list(FILTER LIBRARY_UI_SOURCES EXCLUDE REGEX "/library/store/")
+target_sources(strumwell_ui PRIVATE ${LIBRARY_UI_SOURCES})
 
 # resources/ (the translation table) beside the program and the tests' build folder.
 file(GLOB_RECURSE STRUMWELL_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)

@@ -1,6 +1,7 @@
 #include "FixtureBuilder.h"
 
 #include "FixtureEmulations.h"
+#include "FixtureLibrary.h"
 #include "FixtureModelPictures.h"
 #include "FixtureModules.h"
 
@@ -54,7 +55,9 @@ juce::String FixtureBuilder::build()
         return error;
     if (auto error = FixtureEmulations::write (definitions, output); error.isNotEmpty())
         return error;
-    return FixtureModelPictures::write (output);
+    if (auto error = FixtureModelPictures::write (output); error.isNotEmpty())
+        return error;
+    return FixtureLibrary::write (definitions, output.getSiblingFile ("library"));
 }
 
 juce::String FixtureBuilder::copyStaticFiles()

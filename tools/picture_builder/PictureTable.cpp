@@ -78,6 +78,7 @@ const std::vector<PictureRecipe>& pictureTable()
         { "knobSymmetric", 108, 108, [] (auto& g, float w, float h) { paintKnob (g, w, h, true); } },
         { "knob", 108, 108, [] (auto& g, float w, float h) { paintKnob (g, w, h, false); } },
         { "warning", 198, 198, paintWarning },
+        { "warningMark", 32, 32, paintWarning },
     };
         appendNavBarPictures (all);
         appendSaveDialogPictures (all);

@@ -1,0 +1,329 @@
+#include "library/PatchPoolItem.h"
+
+#include "app/dialogs/PatchGroupPropertiesComponent.h"
+#include "app/dialogs/PatchPropertiesComponent.h"
+#include "app/look/AppFont.h"
+#include "app/pictures/Pictures.h"
+#include "controller/core/SW.h"
+#include "library/PatchPoolComponent.h"
+#include "library/store/actions/DeviceStamp.h"
+#include "library/store/actions/WritePatchToDeviceUndoAction.h"
+#include "library/store/actions/WritePatchToFileUndoAction.h"
+#include "protocol/patch/PatchBlock.h"
+
+namespace
+{
+const char* const patchItem = "PatchPoolItem";
+const char* const incompatibleItem = "PatchPoolItemIncompatible";
+const char* const groupItem = "PatchPoolGroup";
+const char* const deviceRows = "PatchListRows";
+} // namespace
+
+PatchPoolItem::PatchPoolItem (juce::ValueTree shown, PatchPoolComponent& pool, juce::UndoManager* undo)
+    : node (std::move (shown)), owner (&pool), undoManager (undo)
+{
+    node.addListener (this);
+}
+
+PatchPoolItem::~PatchPoolItem()
+{
+    node.removeListener (this);
+}
+
+bool PatchPoolItem::isPatch() const
+{
+    return node.hasType (owner->getStore().getTraits().itemType);
+}
+
+bool PatchPoolItem::isBackupGroup() const
+{
+    return node.hasProperty ("isBackup") && (int) node["isBackup"] == 1;
+}
+
+void PatchPoolItem::itemOpennessChanged (bool isNowOpen)
+{
+    if (isNowOpen && getNumSubItems() == 0)
+        refreshSubItems();
+    else if (! isNowOpen)
+        clearSubItems();
+}
+
+void PatchPoolItem::refreshSubItems()
+{
+    clearSubItems();
+    for (const auto& child : node)
+        addSubItem (new PatchPoolItem (child, *owner, undoManager));
+    updateCompatibility();
+}
+
+bool PatchPoolItem::updateCompatibility()
+{
+    if (getNumSubItems() > 0)
+    {
+        bool changed = false;
+        for (int i = 0; i < getNumSubItems(); ++i)
+            if (auto* item = dynamic_cast<PatchPoolItem*> (getSubItem (i)))
+                changed = item->updateCompatibility() || changed;
+        return changed;
+    }
+    if (! owner->getStore().isEntry (node))
+        return false;
+    const bool wasCompatible = compatible, hadMissing = missingEffects;
+    if (owner->isConnected())
+    {
+        DevicePatch patch;
+        if (loadPatchFile (owner->getStore().entryFile (node), patch))
+        {
+            missingEffects = owner->getController().hasUnavailableEffects (patch);
+            compatible = owner->getController().isPatchSupported (patch);
+        }
+    }
+    else
+    {
+        compatible = true;
+        missingEffects = false;
+    }
+    return compatible != wasCompatible || missingEffects != hadMissing;
+}
+
+void PatchPoolItem::paintItem (juce::Graphics& g, int width, int height)
+{
+    const auto text = node["name"].toString();
+    const auto font = getAppFont (juce::Font::bold, 18.0f);
+    g.setFont (font);
+    g.setColour (compatible ? juce::Colour (169, 169, 169) : juce::Colour (20, 20, 20));
+    g.drawText (text, 4, 0, width - 4, height, juce::Justification::centredLeft, true);
+    if (missingEffects)
+    {
+        const auto mark = Pictures::get ("warningMark");
+        const float x = (float) juce::jmin (width - 20, font.getStringWidth (text) + 12);
+        g.drawImageTransformed (mark, juce::AffineTransform::scale (0.5f).translated (x, 5.0f), false);
+    }
+}
+
+bool PatchPoolItem::isPopupClick (const juce::MouseEvent& e)
+{
+    return e.mods.isPopupMenu() || e.mods.isCtrlDown();
+}
+
+void PatchPoolItem::itemClicked (const juce::MouseEvent& e)
+{
+    if (isPopupClick (e))
+        showPopupMenu();
+}
+
+void PatchPoolItem::itemDoubleClicked (const juce::MouseEvent& e)
+{
+    if (! isPopupClick (e))
+        showProperties();
+}
+
+void PatchPoolItem::itemSelectionChanged (bool)
+{
+    owner->sendChangeMessage();
+}
+
+juce::PopupMenu PatchPoolItem::buildMenu()
+{
+    juce::PopupMenu menu;
+    if (auto* view = getOwnerView())
+        menu.setLookAndFeel (&view->getLookAndFeel());
+    menu.addItem (copyToDeviceId, TRANS ("Copy to Device"), owner->canCopyToDevice (*this));
+    menu.addItem (deleteId, TRANS ("Delete"), true);
+    menu.addItem (undoId, TRANS ("Undo"), undoManager != nullptr && undoManager->canUndo());
+    menu.addItem (propertiesId, TRANS ("Properties..."), true);
+    return menu;
+}
+
+void PatchPoolItem::showPopupMenu()
+{
+    juce::Component::SafePointer<PatchPoolComponent> pool (owner);
+    const auto shown = node;
+    buildMenu().showMenuAsync (juce::PopupMenu::Options(), [pool, shown] (int id) {
+        if (pool == nullptr || pool->getRootItem() == nullptr)
+            return;
+        // The item may have been rebuilt meanwhile: find the one showing the node.
+        std::function<PatchPoolItem*(juce::TreeViewItem*)> find = [&] (juce::TreeViewItem* item) -> PatchPoolItem* {
+            auto* poolItem = dynamic_cast<PatchPoolItem*> (item);
+            if (poolItem != nullptr && poolItem->getNode() == shown)
+                return poolItem;
+            for (int i = 0; i < item->getNumSubItems(); ++i)
+                if (auto* found = find (item->getSubItem (i)))
+                    return found;
+            return nullptr;
+        };
+        if (auto* item = find (pool->getRootItem()))
+            item->handleMenuResult (id);
+    });
+}
+
+void PatchPoolItem::handleMenuResult (int id)
+{
+    switch (id)
+    {
+        case copyToDeviceId:
+            if (isBackupGroup())
+                owner->restoreBackup();
+            else
+            {
+                undoManager->beginNewTransaction();
+                copyToDevice (owner->selectedDeviceSlot);
+            }
+            break;
+        case deleteId:
+            owner->deleteSelection();
+            break;
+        case undoId:
+        {
+            // The undo may rebuild this item's parent, and this item with it.
+            auto* pool = owner;
+            undoManager->undo();
+            pool->save();
+            break;
+        }
+        case propertiesId:
+            showProperties();
+            break;
+        default:
+            break;
+    }
+}
+
+void PatchPoolItem::copyToDevice (int slot)
+{
+    if (node.getNumChildren() > 0 || ! owner->getStore().isEntry (node))
+        return;
+    updateCompatibility();
+    if (compatible)
+        undoManager->perform (new WritePatchToDeviceUndoAction (owner->getController(), owner->getStore().entryFile (node), slot));
+}
+
+void PatchPoolItem::showProperties()
+{
+    auto& dialogs = owner->getDialogs();
+    if (node.getNumChildren() > 0 || node.hasType (owner->getStore().getTraits().groupType))
+    {
+        if (dialogs.run (new PatchGroupPropertiesComponent (node), TRANS ("Patch Group Properties"), 352, 176) != 0)
+            repaintItem();
+        return;
+    }
+    const auto file = owner->getStore().entryFile (node);
+    DevicePatch patch;
+    if (file == juce::File() || ! loadPatchFile (file, patch))
+    {
+        dialogs.showMessage (TRANS ("The patch file cannot be read."));
+        return;
+    }
+    if (dialogs.run (new PatchPropertiesComponent (&patch), TRANS ("Patch Properties"), 352, 347) == 0)
+        return;
+    auto edited = DeviceSide::ownCopy (patch);
+    edited.writeNameAndComment();
+    undoManager->beginNewTransaction();
+    undoManager->perform (new WritePatchToFileUndoAction (file, edited));
+    node.setProperty ("name", juce::String::fromUTF8 (edited.name.c_str()), undoManager);
+    repaintItem();
+}
+
+juce::var PatchPoolItem::getDragSourceDescription()
+{
+    if (isPatch())
+        return compatible ? patchItem : incompatibleItem;
+    return groupItem;
+}
+
+bool PatchPoolItem::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& file : files)
+        if (! juce::File (file).hasFileExtension (owner->getStore().getTraits().extension))
+            return false;
+    return ! files.isEmpty();
+}
+
+void PatchPoolItem::filesDropped (const juce::StringArray& files, int insertIndex)
+{
+    auto sorted = files;
+    sorted.sortNatural();
+    std::vector<DevicePatch> read;
+    for (const auto& path : sorted)
+    {
+        DevicePatch patch;
+        if (juce::File (path).hasFileExtension (owner->getStore().getTraits().extension) && loadPatchFile (juce::File (path), patch))
+            read.push_back (std::move (patch));
+    }
+    if (node.hasType (owner->getStore().getTraits().groupType))
+        insertIndex = node.getParent().indexOf (node);
+    std::vector<DevicePatch*> pointers;
+    for (auto& patch : read)
+        pointers.push_back (&patch);
+    owner->addPatches (pointers, insertIndex, false, {});
+}
+
+bool PatchPoolItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
+{
+    const auto description = details.description.toString();
+    if (isPatch())
+        return false;
+    if (description == deviceRows)
+        return true;
+    if (! mightContainSubItems())
+        return false;
+    if (description == groupItem)
+        return ! node.hasType (owner->getStore().getTraits().groupType);
+    return description == patchItem || description == incompatibleItem;
+}
+
+void PatchPoolItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int insertIndex)
+{
+    const auto description = details.description.toString();
+    if (description == patchItem || description == groupItem || description == incompatibleItem)
+    {
+        owner->moveSelection (node, insertIndex);
+        return;
+    }
+    if (description != deviceRows || ! owner->selectedDeviceRows)
+        return;
+    const auto rows = owner->selectedDeviceRows (details.sourceComponent.get());
+    if (rows.empty())
+        return;
+    // A copy taken under the controller's lock: its writers may change the list meanwhile.
+    auto list = DeviceSide::copyPatchList (owner->getController());
+    std::vector<DevicePatch*> patches;
+    for (int row : rows)
+        if (row >= 0 && (size_t) row < list.size())
+            patches.push_back (&list[(size_t) row]);
+    if (node.hasType (owner->getStore().getTraits().groupType))
+        insertIndex = node.getParent().indexOf (node);
+    owner->addPatches (patches, insertIndex, false, {});
+}
+
+void PatchPoolItem::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == juce::Identifier ("name") && node["name"].toString() == "root" && getParentItem() == nullptr)
+        owner->save();
+    repaintItem();
+}
+
+void PatchPoolItem::childrenChanged (juce::ValueTree& parent)
+{
+    if (parent != node)
+        return;
+    const bool open = isOpen();
+    refreshSubItems();
+    treeHasChanged();
+    setOpen (open);
+}
+
+void PatchPoolItem::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    childrenChanged (parent);
+}
+
+void PatchPoolItem::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    childrenChanged (parent);
+}
+
+void PatchPoolItem::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    childrenChanged (parent);
+}

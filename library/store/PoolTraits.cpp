@@ -1,0 +1,8 @@
+#include "library/store/PoolTraits.h"
+
+const PoolTraits& PoolTraits::patchPool()
+{
+    static const PoolTraits traits { "PoolRoot", "PatchGroup", "Patch", "Patches", "PatchPool.db", ".vptc",
+                                     "New Patch Group ", "Patch", true };
+    return traits;
+}
