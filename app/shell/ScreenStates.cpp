@@ -7,11 +7,11 @@ const std::vector<ScreenState>& screenStates()
     static const std::vector<ScreenState> states {
         { "no-device", false, "effect", {} },
         { "no-device-news", false, "news", {} },
-        { "connected-effect", true, "effect", {} },
-        { "connected-patch", true, "patch", {} },
-        { "connected-editor", true, "editor", {} },
-        { "connected-news", true, "news", {} },
-        { "connected-ir", true, "ir", {} },
+        { "connected-effect", true, "effect", {}, DeviceState::Connected },
+        { "connected-patch", true, "patch", {}, DeviceState::Connected },
+        { "connected-editor", true, "editor", {}, DeviceState::Connected },
+        { "connected-news", true, "news", {}, DeviceState::Connected },
+        { "connected-ir", true, "ir", {}, DeviceState::Connected },
         { "message", true, "effect",
           [] (MainWindow&) {
               MainContentComponent::showMessage (MainContentComponent::upgradeReport (
@@ -19,13 +19,10 @@ const std::vector<ScreenState>& screenStates()
                                                        { "Delay", "2.00", "2.01" } })
                                                      .first,
                                                  TRANS ("Updated Effects"), 164);
-          } },
-        { "loading", false, "effect",
-          [] (MainWindow& window) {
-              auto& spinner = window.getContent().getLoadingIndicator();
-              spinner.setBounds (105, window.getContent().getHeight() / 2 - 50, 100, 100);
-              window.getContent().addAndMakeVisible (spinner);
-          } },
+          },
+          DeviceState::Connected },
+        // The device found and the link settling: the spinner and the loading line.
+        { "loading", true, "effect", {}, DeviceState::Loading, 0, 3000.0 },
     };
     return states;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "protocol/link/DeviceState.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class MainWindow;
@@ -12,9 +15,12 @@ class MainWindow;
 struct ScreenState
 {
     const char* name;
-    bool simulatedDevice;           // run with the simulated device (and wait for Connected)
+    bool simulatedDevice;           // run with the simulated device
     const char* page;               // the page shown, by its --page name
-    std::function<void (MainWindow&)> setUp; // after Connected (or the first paint); may be empty
+    std::function<void (MainWindow&)> setUp; // once the state is reached; may be empty
+    std::optional<DeviceState> waitFor {};   // the controller state to wait for; none: the first paint
+    int connectSettleMs = -1;                // the simulated link's settle time; -1: the demo's
+    double linkBytesPerSecond = 0.0;         // above 0: the simulated link is that slow
 };
 
 const std::vector<ScreenState>& screenStates();

@@ -5,10 +5,10 @@
 
 #include <iostream>
 
-ScreenshotTaker::ScreenshotTaker (MainWindow& w, juce::File file, bool device, std::function<void (MainWindow&)> s,
-                                  int connectTimeoutMs)
-    : window (w), target (std::move (file)), waitForDevice (device), setUp (std::move (s)),
-      deadline (juce::Time::getMillisecondCounter() + (juce::uint32) connectTimeoutMs)
+ScreenshotTaker::ScreenshotTaker (MainWindow& w, juce::File file, std::optional<DeviceState> state,
+                                  std::function<void (MainWindow&)> s, int timeoutMs)
+    : window (w), target (std::move (file)), waitFor (state), setUp (std::move (s)),
+      deadline (juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs)
 {
     startTimer (100);
 }
@@ -47,12 +47,12 @@ void ScreenshotTaker::timerCallback()
             finish (writePng (snapshot (window), target) ? 0 : 1);
         return;
     }
-    const bool ready = waitForDevice ? SW::getInstance()->isConnected() : window.isShowing();
+    const bool ready = waitFor ? SW::getInstance()->getState() == *waitFor : window.isShowing();
     if (! ready)
     {
-        if (waitForDevice && now >= deadline)
+        if (waitFor && now >= deadline)
         {
-            std::cerr << "screenshot: the device did not connect in time\n";
+            std::cerr << "screenshot: the device did not reach state " << (int) *waitFor << " in time\n";
             finish (3);
         }
         return;

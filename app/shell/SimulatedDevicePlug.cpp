@@ -22,14 +22,20 @@ std::optional<DeviceProfile> profileFor (uint32_t deviceId)
 
 } // namespace
 
-std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t deviceId)
+std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t deviceId, double linkBytesPerSecond)
 {
     const auto profile = profileFor (deviceId);
     if (! profile)
         return nullptr;
     std::unique_ptr<SimulatedDevicePlug> plug (new SimulatedDevicePlug());
     plug->ports = std::make_shared<VirtualMidiPorts>();
-    plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config());
+    SimulatedDevice::Config config;
+    if (linkBytesPerSecond > 0.0)
+    {
+        config.link.modelled = true;
+        config.link.bytesPerSecond = linkBytesPerSecond;
+    }
+    plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config (config));
     profile->apply (*plug->device, {});
     return plug;
 }

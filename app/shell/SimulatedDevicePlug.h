@@ -12,8 +12,8 @@ class VirtualMidiPorts;
 class SimulatedDevicePlug
 {
 public:
-    // Null for a device id without a known model.
-    static std::unique_ptr<SimulatedDevicePlug> create (uint32_t deviceId);
+    // Null for a device id without a known model. A byte rate above 0 models a link that slow.
+    static std::unique_ptr<SimulatedDevicePlug> create (uint32_t deviceId, double linkBytesPerSecond = 0.0);
     ~SimulatedDevicePlug();
 
     // Configures the process's controller with these ports and link waits; false once the

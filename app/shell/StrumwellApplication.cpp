@@ -59,7 +59,8 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
 
     if (options.simulatedDeviceId)
     {
-        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId);
+        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId,
+                                                       state != nullptr ? state->linkBytesPerSecond : 0.0);
         if (simulatedDevice == nullptr)
         {
             std::cerr << "strumwell: no simulated model for that device id\n";
@@ -67,7 +68,9 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
             quit();
             return;
         }
-        simulatedDevice->install (SimulatedDevicePlug::demoSettleMs(), VexoDevice::defaultPollIntervalMs);
+        const int settleMs = state != nullptr && state->connectSettleMs >= 0 ? state->connectSettleMs
+                                                                             : SimulatedDevicePlug::demoSettleMs();
+        simulatedDevice->install (settleMs, VexoDevice::defaultPollIntervalMs);
         simulatedDevice->plug();
     }
 
@@ -79,7 +82,9 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
     if (options.screenshotPath.isNotEmpty())
         screenshot = std::make_unique<ScreenshotTaker> (
             *mainWindow, juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshotPath),
-            simulatedDevice != nullptr, state != nullptr ? state->setUp : nullptr);
+            state != nullptr ? state->waitFor
+                             : (simulatedDevice != nullptr ? std::optional<DeviceState> (DeviceState::Connected) : std::nullopt),
+            state != nullptr ? state->setUp : nullptr);
 }
 
 void StrumwellApplication::shutdown()
@@ -87,6 +92,8 @@ void StrumwellApplication::shutdown()
     screenshot.reset();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     mainWindow.reset();
+    // The look and feel is a static that outlives JUCE's desktop: let go of it first.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     getUndoManager().clearUndoHistory();
     closeApplicationProperties();
     simulatedDevice.reset();

@@ -201,6 +201,21 @@ TEST (MainWindowWindowed, MessagesReplaceEachOtherAndComeFromAnyThread)
     }, 3000));
     strumwell::test::saveSharedWindowPicture ("message-storage-full");
     closeAll();
+
+    // The wait dialog of an effect upgrade goes when the link settles, whatever ends it.
+    auto* sw = SW::getInstance();
+    for (const auto end : { DeviceState::Connected, DeviceState::Error })
+    {
+        sw->setState (DeviceState::UpgradingFx);
+        ASSERT_TRUE (runMessageLoopUntil ([] { return shownMessage() != nullptr && shownMessage()->getMessage() == "Updating Effects..."; }, 3000));
+        EXPECT_EQ (shownMessage()->getNumChildComponents(), 0) << "no buttons";
+        if (end == DeviceState::Connected)
+            strumwell::test::saveSharedWindowPicture ("updating-effects");
+        sw->setState (end);
+        EXPECT_TRUE (noModals()) << (int) end;
+    }
+    sw->setState (DeviceState::Connected);
+    runMessageLoopUntil ([] { return false; }, 200);
 }
 
 TEST (MainWindowWindowed, UnplugClosesPreferencesAndAnAlert)
