@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstring>
+
 namespace
 {
 juce::String writeFile (const juce::File& output, const juce::String& path, const juce::MemoryBlock& content)
@@ -84,11 +86,25 @@ juce::String FixtureEmulations::write (const juce::File& definitions, const juce
         const auto archive = model.getProperty ("archive", {}).toString();
         if (archive.isEmpty())
             continue; // missing on purpose
-        const auto patches = patchFile (model.getProperty ("short", {}).toString(), count, length);
+        const int modelLength = model.getProperty ("patchLength", length);
+        auto patches = patchFile (model.getProperty ("short", {}).toString(), count, modelLength);
         if (patches.isEmpty())
-            return "the patch blocks of " + name + " do not fit " + juce::String (length) + " bytes";
+            return "the patch blocks of " + name + " do not fit " + juce::String (modelLength) + " bytes";
         const auto zip = FixtureModules::singleEntryZip (model.getProperty ("entry", {}).toString(), patches);
         if (auto error = writeFile (output, folder + archive, zip); error.isNotEmpty())
+            return error;
+
+        // A second archive of the same patches, one block of which does not parse.
+        const auto badArchive = model.getProperty ("badArchive", {}).toString();
+        if (badArchive.isEmpty())
+            continue;
+        const int badBlock = model.getProperty ("badBlock", 0);
+        if (badBlock < 0 || badBlock >= count)
+            return "bad block " + juce::String (badBlock) + " of " + name + " is not one of its blocks";
+        std::memset (static_cast<uint8_t*> (patches.getData()) + (size_t) badBlock * (size_t) modelLength, 0xFF,
+                     (size_t) modelLength);
+        const auto bad = FixtureModules::singleEntryZip (model.getProperty ("entry", {}).toString(), patches);
+        if (auto error = writeFile (output, folder + badArchive, bad); error.isNotEmpty())
             return error;
     }
     return {};

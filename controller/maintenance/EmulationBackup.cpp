@@ -72,3 +72,19 @@ std::vector<EmulationBackup::Favourite> EmulationBackup::parseFavourites (const 
         records.push_back ({ readU32 (bytes + offset), readU32 (bytes + offset + 4) });
     return records;
 }
+
+std::vector<VdlEffect*> EmulationBackup::applyFavourites (const std::vector<Favourite>& records,
+                                                          const std::function<VdlEffect* (uint32_t)>& findById)
+{
+    std::vector<VdlEffect*> changed;
+    for (const auto& record : records)
+    {
+        auto* effect = findById (record.id);
+        if (effect == nullptr || (uint32_t) (effect->favorite ? 1 : 0) == record.value)
+            continue;
+        effect->favorite = record.value != 0;
+        if (std::find (changed.begin(), changed.end(), effect) == changed.end())
+            changed.push_back (effect);
+    }
+    return changed;
+}

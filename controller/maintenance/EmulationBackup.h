@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The two backups an emulation change keeps of the model it leaves: its patches, one block of
@@ -29,4 +30,8 @@ public:
     static std::vector<juce::MemoryBlock> cutBlocks (const juce::MemoryBlock& file, size_t blockLength);
     // The whole records of a favourites file; a partial last record is ignored.
     static std::vector<Favourite> parseFavourites (const juce::MemoryBlock& file);
+    // Sets the flag of each record's effect (found by id; unknown ids are skipped) where it
+    // differs, and gives those effects once each: only they need writing to the device.
+    static std::vector<VdlEffect*> applyFavourites (const std::vector<Favourite>& records,
+                                                    const std::function<VdlEffect* (uint32_t)>& findById);
 };

@@ -9,7 +9,6 @@
 #include "protocol/support/AppUtils.h"
 #include "protocol/support/DebugLog.h"
 
-#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -22,7 +21,6 @@ const std::string emulationBackupPrefix = "_Emulation_Backup_";
 const std::string metadataBackupPrefix = "_Metadata_Backup_";
 const std::string modelFileName = "MODEL.VSP";
 constexpr int pollMs = 50;
-constexpr uint32_t fxParamInfoTimeoutMs = 15000;
 
 } // namespace
 
@@ -211,20 +209,11 @@ void SW::loadPatchFile (const juce::File& file)
 
 std::vector<VdlEffect*> SW::restoreFavourites (const std::string& modelName)
 {
-    std::vector<VdlEffect*> changed;
     juce::MemoryBlock file;
     if (! Cache::Load (metadataBackupPrefix + modelName, file, Cache::ContentType::PatchBackup))
-        return changed;
-    for (const auto& record : EmulationBackup::parseFavourites (file))
-    {
-        auto* effect = deviceEffects.findById (record.id);
-        if (effect == nullptr || (uint32_t) (effect->favorite ? 1 : 0) == record.value)
-            continue;
-        effect->favorite = record.value != 0;
-        if (std::find (changed.begin(), changed.end(), effect) == changed.end())
-            changed.push_back (effect);
-    }
-    return changed;
+        return {}; // no backup of this model's favourites: nothing to restore
+    return EmulationBackup::applyFavourites (EmulationBackup::parseFavourites (file),
+                                             [this] (uint32_t id) { return deviceEffects.findById (id); });
 }
 
 void SW::writeFavourites (const std::vector<VdlEffect*>& effects)

@@ -21,8 +21,11 @@ bool usableFileName (const std::string& name)
 
 void SW::updateFirmware()
 {
-    const auto version = server.GetModelVersion ((int) deviceId.load());
-    const auto* model = getCurrentModel();
+    const auto id = (int) deviceId.load();
+    const auto version = server.GetModelVersion (id);
+    // The device's own model, as its version record is: an emulating device's current model is
+    // the one it emulates, whose firmware it must never get.
+    const auto* model = server.FindModelById (id);
     if (model == nullptr || version.modelVersion.empty() || ! usableFileName (model->modelName))
         failWith ("ERROR: no firmware update for this device");
     const std::string name = model->modelName;

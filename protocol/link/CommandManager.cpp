@@ -335,7 +335,8 @@ void CommandManager::send (Command& command, const CommandRequest& request, uint
             break;
         bool isLast = false;
         std::lock_guard<std::recursive_mutex> guard (dispatchLock);
-        message = command.getNextMessage (isLast);
+        const auto next = command.getNextMessage (isLast);
+        message = next; // copied: JUCE's move assignment loses the heap bytes of the message it replaces
     }
 }
 

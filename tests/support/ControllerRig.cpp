@@ -40,6 +40,7 @@ SW::Options ControllerRig::controllerOptions()
     options.disconnectPauseMs = timings.disconnectPauseMs;
     options.effectLoadWaitMs = timings.effectLoadWaitMs;
     options.fileRequestTimeoutMs = timings.fileRequestTimeoutMs;
+    options.maintenanceWaitMs = timings.maintenanceWaitMs;
     return options;
 }
 

@@ -26,6 +26,7 @@ public:
         int disconnectPauseMs = 0;
         int effectLoadWaitMs = 5000;
         int fileRequestTimeoutMs = 5000;
+        int maintenanceWaitMs = 3000; // the device's end of a model change or an initialisation
     };
 
     ControllerRig();
