@@ -1,6 +1,7 @@
 #include "PictureTable.h"
 
 #include "NavBarPictures.h"
+#include "PanelPictures.h"
 
 #include <cmath>
 
@@ -79,6 +80,7 @@ const std::vector<PictureRecipe>& pictureTable()
         { "warning", 198, 198, paintWarning },
     };
         appendNavBarPictures (all);
+        appendPanelPictures (all);
         return all;
     }();
     return table;
