@@ -4,6 +4,8 @@
 #include "app/panels/AboutComponent.h"
 #include "app/panels/SettingsComponent.h"
 #include "app/pictures/Pictures.h"
+#include "app/look/StrumwellLookAndFeel.h"
+#include "app/shell/MainWindow.h"
 #include "controller/link/ConnectFixture.h"
 #include "platform/ResourcesFolder.h"
 #include "protocol/support/ApplicationProperties.h"
@@ -136,6 +138,8 @@ TEST_F (Preferences, JapaneseStoresJaAndInstallsTheTableOnlyWhenItExists)
         EXPECT_EQ (notices[0].second,
                    withTable ? juce::String::fromUTF8 ("言語の変更はアプリケーションの再起動後に有効になります")
                              : juce::String ("Changing language requires application restart to take affect"));
+        // The notice's font follows the choice, so its Japanese reads before the restart.
+        EXPECT_EQ (MainWindow::getStrumwellLookAndFeel().getAlertWindowMessageFont().getTypefaceName(), "Arial Unicode MS");
     }
 }
 

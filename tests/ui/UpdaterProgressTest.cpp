@@ -119,8 +119,7 @@ TEST (UpdaterProgress, NotificationsAfterTheDialogWentReachNobody)
             ++sent;
         }
     });
-    runMessageLoopUntil ([&] { return sent > 200; }, 3000);
-    EXPECT_EQ (dialog->getStatus(), "Updating...");
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return sent > 200 && dialog->getStatus() == "Updating..."; }, 3000));
     dialog.reset(); // closed while the notifications keep coming and some are posted
     const int atClose = sent;
     runMessageLoopUntil ([&] { return sent > atClose + 200; }, 3000);
