@@ -9,6 +9,8 @@ class NewsPageComponent : public StandInPage
 public:
     explicit NewsPageComponent (juce::Component* patchPool);
 
+    juce::Component* getPatchPool() const { return patchPool; }
+
 private:
     juce::Component* patchPool;
 };

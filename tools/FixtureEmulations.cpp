@@ -1,5 +1,6 @@
 #include "FixtureEmulations.h"
 
+#include "FixtureModelPictures.h"
 #include "FixtureModules.h"
 #include "support/PatchBlockBuilder.h"
 
@@ -19,22 +20,6 @@ juce::String writeFile (const juce::File& output, const juce::String& path, cons
     return {};
 }
 
-// A small picture in the model's colour with a lighter band, so each model's picture differs.
-juce::MemoryBlock picture (const juce::var& colour)
-{
-    const auto channel = [&] (int i) { return (juce::uint8) (int) colour[i]; };
-    const juce::Colour base (channel (0), channel (1), channel (2));
-    juce::Image image (juce::Image::RGB, 64, 40, true, juce::SoftwareImageType());
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            image.setPixelAt (x, y, (y / 10) % 2 == 1 ? base.brighter (0.6f) : base);
-    juce::MemoryOutputStream out;
-    juce::JPEGImageFormat jpeg;
-    jpeg.setQuality (0.9f);
-    if (! jpeg.writeImageToStream (image, out))
-        return {};
-    return out.getMemoryBlock();
-}
 } // namespace
 
 juce::String FixtureEmulations::identityText (const juce::String& modelId, const juce::String& modelName)
@@ -71,7 +56,10 @@ juce::String FixtureEmulations::write (const juce::File& definitions, const juce
     for (const auto& model : *root.getProperty ("models", {}).getArray())
     {
         const auto name = model.getProperty ("modelName", {}).toString();
-        const auto image = picture (model.getProperty ("colour", {}));
+        const auto colour = model.getProperty ("colour", {});
+        const auto channel = [&] (int i) { return (juce::uint8) (int) colour[i]; };
+        // Half the size of the server model pictures: the emulation menu shows these.
+        const auto image = FixtureModelPictures::draw (name, juce::Colour (channel (0), channel (1), channel (2)), 0.5f);
         if (image.isEmpty())
             return "cannot draw the picture of " + name;
         if (auto error = writeFile (output, folder + model.getProperty ("picture", {}).toString(), image); error.isNotEmpty())

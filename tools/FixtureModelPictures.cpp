@@ -7,17 +7,19 @@ namespace
 const char* const listPath = "archive/STRUMWELL/AllVDL7_2.lst";
 const char* const fixtureOrigin = "http://127.0.0.1/";
 
-// A multi-effects unit seen from above: body, display with the model name, knobs and footswitches.
-juce::MemoryBlock drawModel (const juce::String& name, int index)
+} // namespace
+
+juce::MemoryBlock FixtureModelPictures::draw (const juce::String& name, juce::Colour colour, float scale)
 {
     const int w = 510, h = 174;
-    juce::Image image (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::RGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true,
+                       juce::SoftwareImageType());
     {
         juce::Graphics g (image);
         g.fillAll (juce::Colour (26, 30, 36));
-        const juce::Colour bodies[] = { juce::Colour (70, 78, 92), juce::Colour (92, 62, 58), juce::Colour (58, 84, 70) };
+        g.addTransform (juce::AffineTransform::scale (scale));
         const auto body = juce::Rectangle<float> (8.0f, 14.0f, (float) w - 16.0f, (float) h - 22.0f);
-        g.setGradientFill (juce::ColourGradient (bodies[index % 3].brighter (0.3f), 0.0f, body.getY(), bodies[index % 3].darker (0.4f),
+        g.setGradientFill (juce::ColourGradient (colour.brighter (0.3f), 0.0f, body.getY(), colour.darker (0.4f),
                                                  0.0f, body.getBottom(), false));
         g.fillRoundedRectangle (body, 14.0f);
         g.setColour (juce::Colours::black.withAlpha (0.5f));
@@ -54,7 +56,6 @@ juce::MemoryBlock drawModel (const juce::String& name, int index)
         return {};
     return out.getMemoryBlock();
 }
-} // namespace
 
 juce::String FixtureModelPictures::write (const juce::File& output)
 {
@@ -74,7 +75,8 @@ juce::String FixtureModelPictures::write (const juce::File& output)
         const auto target = output.getChildFile (address.fromFirstOccurrenceOf (fixtureOrigin, false, false));
         if (! target.isAChildOf (output))
             return "bad picture address \"" + address + "\"";
-        const auto picture = drawModel (model.getProperty ("modelName", {}).toString(), index++);
+        const juce::Colour bodies[] = { juce::Colour (70, 78, 92), juce::Colour (92, 62, 58), juce::Colour (58, 84, 70) };
+        const auto picture = draw (model.getProperty ("modelName", {}).toString(), bodies[index++ % 3], 1.0f);
         if (picture.isEmpty() || ! target.getParentDirectory().createDirectory()
             || ! target.replaceWithData (picture.getData(), picture.getSize()))
             return "cannot write " + target.getFullPathName();

@@ -22,8 +22,21 @@ const std::vector<ScreenState>& screenStates()
                                                  TRANS ("Updated Effects"), 164);
           },
           DeviceState::Connected },
+        { "menu-edit", true, "effect",
+          [] (MainWindow& window) {
+              if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent()))
+                  bar->showMenu (0);
+          },
+          DeviceState::Connected },
         // The device found and the link settling: the spinner and the loading line.
         { "loading", true, "effect", {}, DeviceState::Loading, 0, 3000.0 },
+        { "no-device-ja", false, "effect", {}, std::nullopt, -1, 0.0, "ja" },
+        { "message-ja", true, "effect",
+          [] (MainWindow&) {
+              MainContentComponent::showMessage (TRANS ("The effect storage space on the device is full.Please delete effects from the device to make more space available."),
+                                                 TRANS ("Error"), 124);
+          },
+          DeviceState::Connected, -1, 0.0, "ja" },
         { "preferences", true, "effect", [] (MainWindow& w) { w.getContent().showPreferences(); }, DeviceState::Connected },
         // Japanese chosen: the restart notice over the panel; the settings now say "ja".
         { "preferences-japanese", true, "effect",
@@ -37,7 +50,7 @@ const std::vector<ScreenState>& screenStates()
         { "about", true, "effect", [] (MainWindow& w) { w.getContent().showAbout(); }, DeviceState::Connected },
         { "device-settings", true, "effect", [] (MainWindow& w) { w.getContent().showDeviceSettings(); }, DeviceState::Connected },
         // A VX-20IR with firmware older than the fixture's, which marks it for update.
-        { "firmware-update", true, "effect", {}, DeviceState::UpgradingFirmware, -1, 0.0, 0x6E001900, "1.40" },
+        { "firmware-update", true, "effect", {}, DeviceState::UpgradingFirmware, -1, 0.0, nullptr, 0x6E001900, "1.40" },
     };
     return states;
 }

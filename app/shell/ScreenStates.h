@@ -21,6 +21,7 @@ struct ScreenState
     std::optional<DeviceState> waitFor {};   // the controller state to wait for; none: the first paint
     int connectSettleMs = -1;                // the simulated link's settle time; -1: the demo's
     double linkBytesPerSecond = 0.0;         // above 0: the simulated link is that slow
+    const char* language = nullptr;          // stored as the "language" setting before start-up
     uint32_t deviceId = 0;                   // the simulated model; 0: the default one
     const char* firmware = nullptr;          // the simulated device's firmware version; null: its own
 };

@@ -8,12 +8,21 @@
 #include "app/widgets/UndoManager.h"
 #include "protocol/link/VexoDevice.h"
 #include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/Constants.h"
 
 #include <clocale>
 #include <iostream>
 
 StrumwellApplication::StrumwellApplication() = default;
 StrumwellApplication::~StrumwellApplication() = default;
+
+bool StrumwellApplication::moreThanOneInstanceAllowed()
+{
+    for (const auto& argument : getCommandLineParameterArray())
+        if (argument.startsWith ("--screenshot=") || argument == "--list-states")
+            return true;
+    return false;
+}
 
 void StrumwellApplication::initialise (const juce::String& commandLine)
 {
@@ -61,8 +70,11 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
 
     if (options.simulatedDeviceId)
     {
-        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId,
-                                                       state != nullptr ? state->linkBytesPerSecond : 0.0);
+        // A demo run may slow the simulated link down to watch the device load.
+        const double linkRate = state != nullptr
+                                    ? state->linkBytesPerSecond
+                                    : juce::SystemStats::getEnvironmentVariable ("STRUMWELL_SIMULATED_LINK_RATE", "0").getDoubleValue();
+        simulatedDevice = SimulatedDevicePlug::create (*options.simulatedDeviceId, linkRate);
         if (simulatedDevice == nullptr)
         {
             std::cerr << "strumwell: no simulated model for that device id\n";
@@ -79,6 +91,11 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
     }
 
     configureApplicationProperties (getApplicationName());
+    if (state != nullptr && state->language != nullptr)
+    {
+        getApplicationProperties().getUserSettings()->setValue (SettingsKeys::language, state->language);
+        configureApplicationProperties (getApplicationName());
+    }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     if (options.page.isNotEmpty())

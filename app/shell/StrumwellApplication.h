@@ -20,7 +20,9 @@ public:
 
     const juce::String getApplicationName() override { return "VEXO Strumwell"; }
     const juce::String getApplicationVersion() override { return "7.3.0.130"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // One session at a time; screenshot runs (their own HOME each) may run beside one, since
+    // JUCE's instance lock is machine-wide (/var/tmp), not per user or TMPDIR.
+    bool moreThanOneInstanceAllowed() override;
     void anotherInstanceStarted (const juce::String&) override {}
 
     void initialise (const juce::String& commandLine) override;

@@ -8,6 +8,7 @@ DeviceProfile DeviceProfile::emulating (bool embedded)
     p.firmware = "2.10";
     p.embedded = embedded;
     p.emulatedModel = 0x6E001900;
+    p.effectGenerationBits = 0x6; // as the model it emulates
     if (embedded)
     {
         p.songs = { "Intro", "Verse", "Chorus" };

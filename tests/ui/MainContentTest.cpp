@@ -1,6 +1,9 @@
 #include "app/shell/AppCommand.h"
+#include "app/shell/DocumentLauncher.h"
 #include "app/shell/MainContentComponent.h"
 #include "controller/core/SW.h"
+#include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/Constants.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -101,13 +104,17 @@ TEST (MainContent, LoadingPlacesTheSpinnerAndOtherStatesRemoveIt)
     MainContentComponent content;
     content.setSize (1140, 640);
     auto* sw = SW::getInstance();
+    // A controller stopped by an earlier content in this process stores states but announces
+    // none: tell the content directly too (the reaction skips a state it has handled).
     sw->setState (DeviceState::Loading);
+    content.deviceStateChanged();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return content.getLoadingIndicator().isShowing()
                                                    || content.getLoadingIndicator().getParentComponent() == &content; }));
     EXPECT_EQ (content.getLoadingIndicator().getBounds(), juce::Rectangle<int> (105, 270, 100, 100));
     EXPECT_TRUE (content.getLoadingIndicator().isTimerRunning());
 
     sw->setState (DeviceState::Offline);
+    content.deviceStateChanged();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return content.getLoadingIndicator().getParentComponent() == nullptr; }));
     EXPECT_FALSE (content.getLoadingIndicator().isTimerRunning());
 }
@@ -144,4 +151,25 @@ TEST (MainContent, DestroyedWhileNotificationsStream)
     runMessageLoopUntil ([] { return false; }, 200);
     SW::getInstance()->setState (DeviceState::Offline);
     runMessageLoopUntil ([] { return false; }, 100);
+}
+
+TEST (MainContent, UpdateHistoryOpensTheDocumentOfTheLanguageAndManualNothingWithoutAGuide)
+{
+    juce::StringArray opened;
+    const auto previous = DocumentLauncher::install ([&] (const juce::String& target) { opened.add (target); });
+    {
+        MainContentComponent content;
+        const juce::ApplicationCommandTarget::InvocationInfo updateHistory (AppCommand::updateHistory);
+        EXPECT_TRUE (content.perform (updateHistory));
+        getApplicationProperties().getUserSettings()->setValue (SettingsKeys::language, "ja");
+        EXPECT_TRUE (content.perform (updateHistory));
+        EXPECT_TRUE (content.perform (juce::ApplicationCommandTarget::InvocationInfo (AppCommand::manual)));
+        getApplicationProperties().getUserSettings()->setValue (SettingsKeys::language, "en");
+    }
+    DocumentLauncher::install (previous);
+    juce::StringArray expected;
+    expected.add (MainContentComponent::updateHistoryAddress ("en"));
+    expected.add (MainContentComponent::updateHistoryAddress ("ja"));
+    EXPECT_EQ (opened, expected)
+        << "no reference guide ships, so Manual opens nothing";
 }

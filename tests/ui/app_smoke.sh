@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program end to end: a connected screenshot against the simulated device and the fixture
 # server (exit 0, language stored, no leak report), a second instance that leaves the first
-# running, and the refusal without a display (exit 2).
+# running, and the refusal without a display (exit 2). JUCE's instance lock is machine-wide
+# (/var/tmp), so no other session of the program may run on the machine meanwhile; screenshot
+# runs do not take it.
 # Usage: app_smoke.sh <strumwell> <fixture_server> <fixture tree>
 set -uo pipefail
 app=$1 server=$2 tree=$3

@@ -180,8 +180,6 @@ void paintLogo (juce::Graphics& g, float w, float h)
     font.setExtraKerningFactor (0.08f);
     g.setFont (font);
     g.drawText ("STRUMWELL", juce::Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centredLeft, false);
-    g.setColour (orange);
-    g.fillRect (w - h * 0.5f, h * 0.2f, h * 0.18f, h * 0.6f);
 }
 
 void paintConnection (juce::Graphics& g, float w, float h, bool online)
