@@ -333,6 +333,13 @@ TEST (NavBarWindowed, EmulationMenuItemsKeepTheirModel)
     EXPECT_EQ (items, (int) expected.size());
     EXPECT_LE (ticked, 1);
 
+    // The menu as the user sees it, every picture cached.
+    bar().getEmulationButton().triggerClick();
+    pump (500);
+    strumwell::test::saveSharedWindowPicture ("navbar-emulation-menu");
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pump (200);
+
     // A model the server no longer offers: nothing happens. A dismissed menu neither.
     const auto changesBefore = device().getModelChange().changes().size();
     bar().emulationChosen (1, { 0x6E00ABCDu });
