@@ -33,6 +33,10 @@ grep -q 'name="language" val="en"' "$HOME/.config/VEXO Strumwell/VEXO Strumwell.
 if grep -q "Leaked objects" "$work/run.out"; then grep "Leaked" "$work/run.out"; fail "leaks reported at exit"; fi
 
 echo "== second instance"
+lock="/var/tmp/juceAppLock_VEXO Strumwell"
+if ! python3 -c 'import fcntl, sys; fcntl.lockf(open(sys.argv[1], "a"), fcntl.LOCK_EX | fcntl.LOCK_NB)' "$lock" 2>/dev/null; then
+  echo "skipped: another session of the program holds the machine's instance lock"
+else
 timeout 90 "${xvfb[@]}" bash -c '
   "$0" > "$1/first.out" 2>&1 &
   first=$!
@@ -44,9 +48,11 @@ timeout 90 "${xvfb[@]}" bash -c '
   kill $first
   wait $first 2>/dev/null
   exit 0' "$app" "$work" || fail "second instance"
+fi
 
 echo "== no display"
-env -u DISPLAY timeout 30 "$app" > "$work/nodisplay.out" 2>&1
+# A screenshot run takes no instance lock, so another session elsewhere cannot hide the answer.
+env -u DISPLAY timeout 30 "$app" --screenshot="$work/none.png" > "$work/nodisplay.out" 2>&1
 rc=$?
 [ $rc -eq 2 ] || { cat "$work/nodisplay.out"; fail "without a display it exited $rc, not 2"; }
 echo "app smoke: all passed"
