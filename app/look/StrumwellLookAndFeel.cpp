@@ -86,6 +86,16 @@ void StrumwellLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& a
     layout.draw (g, textArea.toFloat());
 }
 
+juce::Font StrumwellLookAndFeel::getAlertWindowMessageFont()
+{
+    return getAppFont (juce::Font::plain, 15.0f);
+}
+
+juce::Font StrumwellLookAndFeel::getAlertWindowFont()
+{
+    return getAppFont (juce::Font::plain, 12.0f);
+}
+
 int StrumwellLookAndFeel::getAlertBoxWindowFlags()
 {
     return juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow;

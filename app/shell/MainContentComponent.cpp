@@ -400,7 +400,7 @@ void MainContentComponent::handleDeviceStateChange()
             editorPage.repaint();
             break;
         case DeviceState::UpgradingFirmware:
-            (new SWUpdaterProgressComponent())->launch();
+            SWUpdaterProgressComponent::launch (new SWUpdaterProgressComponent());
             break;
         case DeviceState::Offline:
         case DeviceState::Unloading:

@@ -1,5 +1,6 @@
 #include "app/shell/ScreenStates.h"
 
+#include "app/panels/SettingsComponent.h"
 #include "app/shell/MainWindow.h"
 
 const std::vector<ScreenState>& screenStates()
@@ -36,6 +37,20 @@ const std::vector<ScreenState>& screenStates()
                                                  TRANS ("Error"), 124);
           },
           DeviceState::Connected, -1, 0.0, "ja" },
+        { "preferences", true, "effect", [] (MainWindow& w) { w.getContent().showPreferences(); }, DeviceState::Connected },
+        // Japanese chosen: the restart notice over the panel; the settings now say "ja".
+        { "preferences-japanese", true, "effect",
+          [] (MainWindow& w) {
+              w.getContent().showPreferences();
+              auto* window = dynamic_cast<juce::DialogWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+              if (auto* panel = window != nullptr ? dynamic_cast<SettingsComponent*> (window->getContentComponent()) : nullptr)
+                  panel->japaneseButton.setToggleState (true, juce::sendNotificationSync);
+          },
+          DeviceState::Connected },
+        { "about", true, "effect", [] (MainWindow& w) { w.getContent().showAbout(); }, DeviceState::Connected },
+        { "device-settings", true, "effect", [] (MainWindow& w) { w.getContent().showDeviceSettings(); }, DeviceState::Connected },
+        // A VX-20IR with firmware older than the fixture's, which marks it for update.
+        { "firmware-update", true, "effect", {}, DeviceState::UpgradingFirmware, -1, 0.0, nullptr, 0x6E001900, "1.40" },
     };
     return states;
 }

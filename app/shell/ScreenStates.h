@@ -22,6 +22,8 @@ struct ScreenState
     int connectSettleMs = -1;                // the simulated link's settle time; -1: the demo's
     double linkBytesPerSecond = 0.0;         // above 0: the simulated link is that slow
     const char* language = nullptr;          // stored as the "language" setting before start-up
+    uint32_t deviceId = 0;                   // the simulated model; 0: the default one
+    const char* firmware = nullptr;          // the simulated device's firmware version; null: its own
 };
 
 const std::vector<ScreenState>& screenStates();

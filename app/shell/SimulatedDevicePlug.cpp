@@ -83,3 +83,11 @@ void SimulatedDevicePlug::unplug()
 {
     device->unplug();
 }
+
+void SimulatedDevicePlug::setFirmware (const std::string& version)
+{
+    device->setFirmware (version);
+    auto record = device->getRecord().get();
+    record.systemVersion = version;
+    device->getRecord().set (record);
+}

@@ -23,6 +23,8 @@ public:
     static int demoSettleMs();
     void plug();
     void unplug();
+    // The firmware version the device reports (at most four characters), before it is plugged.
+    void setFirmware (const std::string& version);
 
     SimulatedDevice& getDevice() { return *device; }
     const std::shared_ptr<VirtualMidiPorts>& getPorts() const { return ports; }

@@ -45,6 +45,12 @@ StartOptions StartOptions::parse (const juce::StringArray& arguments)
             options.state = value;
         else if (argument == "--list-states")
             options.listStates = true;
+        else if (takeValue (argument, "--simulated-firmware", value))
+        {
+            if (value.isEmpty() || value.length() > 4)
+                options.error = "not a firmware version of four characters at most: " + value;
+            options.simulatedFirmware = value;
+        }
         else if (argument.startsWith ("-"))
             options.error = "unknown option: " + argument;
     }

@@ -14,6 +14,7 @@ struct StartOptions
     juce::String page;                         // --page=<effect|patch|editor|news|ir>
     juce::String state;                        // --state=<name>
     bool listStates = false;                   // --list-states
+    juce::String simulatedFirmware;            // --simulated-firmware=<text>: the device's firmware version
     juce::String error;                        // set when an argument is not understood
 
     static constexpr uint32_t defaultSimulatedDevice = 0x6E001000;

@@ -46,7 +46,9 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
         else
         {
             if (state->simulatedDevice && ! options.simulatedDeviceId)
-                options.simulatedDeviceId = StartOptions::defaultSimulatedDevice;
+                options.simulatedDeviceId = state->deviceId != 0 ? state->deviceId : StartOptions::defaultSimulatedDevice;
+            if (state->firmware != nullptr && options.simulatedFirmware.isEmpty())
+                options.simulatedFirmware = state->firmware;
             if (options.page.isEmpty())
                 options.page = state->page;
         }
@@ -83,6 +85,8 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
         const int settleMs = state != nullptr && state->connectSettleMs >= 0 ? state->connectSettleMs
                                                                              : SimulatedDevicePlug::demoSettleMs();
         simulatedDevice->install (settleMs, VexoDevice::defaultPollIntervalMs);
+        if (options.simulatedFirmware.isNotEmpty())
+            simulatedDevice->setFirmware (options.simulatedFirmware.toStdString());
         simulatedDevice->plug();
     }
 

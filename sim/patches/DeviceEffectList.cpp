@@ -49,6 +49,12 @@ void DeviceEffectList::setProduct (const Product& newProduct)
     product = newProduct;
 }
 
+DeviceEffectList::Product DeviceEffectList::getProduct() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return product;
+}
+
 juce::MidiMessage DeviceEffectList::effectMessage (const Effect& effect)
 {
     std::vector<uint8_t> body { M, 0x00, 0x6E, 0x64, 0x06 };

@@ -45,6 +45,7 @@ public:
     void setEffects (std::vector<Effect> effects);
     std::vector<Effect> getEffects() const;
     void setProduct (const Product& product);
+    Product getProduct() const;
 
     // The effect message of one effect as the device sends it: its parameters behind a first
     // record that describes none of them.

@@ -365,6 +365,8 @@ DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uin
     {
         dump = param == 7 || param == 8 || param == 9; // chain edits
         echo = ! dump && param != 1;                   // the display window moves silently
+        if (param >= 10 && param <= 19)
+            device.getPatches().settings.store (param, (uint32_t) DeviceCodec::fromGroups (&body[8], 5));
     }
     else if (target == nameTarget)
     {

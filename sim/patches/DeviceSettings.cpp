@@ -38,3 +38,11 @@ void DeviceSettings::set (const Values& newValues)
     std::lock_guard<std::mutex> guard (lock);
     values = newValues;
 }
+
+void DeviceSettings::store (uint8_t type, uint32_t value)
+{
+    if (type < 10 || type > 19)
+        return;
+    std::lock_guard<std::mutex> guard (lock);
+    values.base[(size_t) (type - 10)] = (uint8_t) (value & 0x7F);
+}

@@ -25,6 +25,9 @@ public:
 
     Values get() const;
     void set (const Values& values);
+    // A setting sent to the patch pseudo-unit: settings 10 to 19 are kept, so the next
+    // "FX Global Data" reports them; others are ignored.
+    void store (uint8_t type, uint32_t value);
 
 private:
     StepFaults& faults;

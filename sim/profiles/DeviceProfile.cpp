@@ -60,6 +60,9 @@ void DeviceProfile::apply (SimulatedDevice& device, const std::vector<std::vecto
     values.emulatedModel = emulatedModel;
     values.effectSupport.generationBits = effectGenerationBits;
     device.getRecord().set (values);
+    auto product = device.getPatches().effects.getProduct();
+    product.bass = bass ? 1 : 0;
+    device.getPatches().effects.setProduct (product);
 
     DevicePatchMemory::Layout layout;
     layout.count = patchCount;

@@ -24,6 +24,7 @@ struct DeviceProfile
     uint16_t irSlotCount = 0;        // an embedded device's IR slots, the first few factory ones
     uint16_t factoryIrCount = 0;
     uint32_t effectGenerationBits = 0x2; // "Support VDL": generation 1 unless set
+    bool bass = false;                   // the bass flag "FX Product Info" reports
 
     // 0x6E001000, the device that emulates other models, in its embedded or ordinary form.
     static DeviceProfile emulating (bool embedded);

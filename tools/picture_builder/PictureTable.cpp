@@ -2,6 +2,7 @@
 
 #include "NavBarPictures.h"
 #include "SaveDialogPictures.h"
+#include "PanelPictures.h"
 
 #include <cmath>
 
@@ -82,6 +83,7 @@ const std::vector<PictureRecipe>& pictureTable()
     };
         appendNavBarPictures (all);
         appendSaveDialogPictures (all);
+        appendPanelPictures (all);
         return all;
     }();
     return table;
