@@ -1,6 +1,8 @@
 #include "app/shell/SimulatedDevicePlug.h"
 
 #include "controller/core/SW.h"
+#include "sim/files/DeviceFileSystem.h"
+#include "sim/patches/DemoEffectList.h"
 #include "sim/patches/DemoPatchBlocks.h"
 #include "sim/patches/DevicePatches.h"
 #include "sim/SimulatedDevice.h"
@@ -48,6 +50,8 @@ std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t devic
     layout.columnFormat = { 1, 0, 0, 0 };
     layout.columnOffset = 1;
     memory.load (layout, blocks);
+    // A device always holds its effect list: connect reads it.
+    plug->device->getFileSystem().store().store ("FLST_SEQ.VT2", DemoEffectList::make(), 0);
     return plug;
 }
 

@@ -229,10 +229,10 @@ TEST (DialogsWindowed, GroupAndIRDialogs)
 TEST (DialogsWindowed, EffectPropertiesOfADeviceEffect)
 {
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
-    // The simulated device keeps no effect modules of its own here: the record is put on the
-    // controller's device list as the effect synchronisation would.
+    // A record of its own on the controller's device list, as the effect synchronisation puts
+    // them there (an id the simulated device's own list does not hold).
     VdlEffect effect;
-    effect.id = 0x05000010;
+    effect.id = 0x050000AA;
     effect.name = "DELAY";
     effect.description = "A clean digital delay with tap tempo and a soft, darkening repeat.";
     const std::pair<const char*, size_t> params[] = { { "Time", 160 }, { "FB", 40 }, { "Mix", 70 }, { "Tone", 20 },
