@@ -5,7 +5,6 @@
 
 #include <exception>
 #include <functional>
-#include <type_traits>
 #include <utility>
 
 namespace
@@ -25,31 +24,11 @@ void guarded (const char* what, const std::function<void()>& call)
         debugLog ("%s failed\n", what);
     }
 }
-// The screen-change call is built beside this code; until the controller has it, a page switch
-// only logs that the device was not told.
-template <typename Controller, typename = void>
-struct HasScreenChange : std::false_type
-{
-};
-template <typename Controller>
-struct HasScreenChange<Controller, std::void_t<decltype (std::declval<Controller&>().appScreenChange (0u, false))>>
-    : std::true_type
-{
-};
-
-template <typename Controller>
-void tellScreen (Controller& controller, unsigned screen)
-{
-    if constexpr (HasScreenChange<Controller>::value)
-        controller.appScreenChange (screen, false);
-    else
-        debugLog ("appScreenChange (%u): not sent, the controller has no screen change yet\n", screen);
-}
 } // namespace
 
 void ControllerCalls::appScreenChange (unsigned screen)
 {
-    guarded ("appScreenChange", [screen] { tellScreen (*SW::getInstance(), screen); });
+    guarded ("appScreenChange", [screen] { SW::getInstance()->appScreenChange (screen, false); });
 }
 
 void ControllerCalls::enterEditorPage()
