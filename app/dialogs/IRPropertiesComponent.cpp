@@ -3,7 +3,6 @@
 #include "app/dialogs/BlockCharsEditorFilter.h"
 #include "app/dialogs/ModalDialog.h"
 #include "app/look/AppFont.h"
-#include "app/widgets/UndoManager.h"
 
 IRPropertiesComponent::IRPropertiesComponent (juce::ValueTree node) : entry (node)
 {
@@ -44,30 +43,14 @@ void IRPropertiesComponent::resized()
 
 bool IRPropertiesComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        buttonClicked (&cancelButton);
-        return true;
-    }
-    if (key.getKeyCode() == juce::KeyPress::returnKey)
-    {
-        buttonClicked (&okButton);
-        return true;
-    }
-    return juce::Component::keyPressed (key);
+    return ModalDialog::answerKey (key, *this, &okButton, cancelButton) || juce::Component::keyPressed (key);
 }
 
 void IRPropertiesComponent::buttonClicked (juce::Button* button)
 {
     if (button == &okButton)
     {
-        const auto name = nameEditor.getText();
-        if (name != entry.getProperty ("name").toString())
-        {
-            auto& undo = getUndoManager();
-            undo.beginNewTransaction();
-            entry.setProperty ("name", name, &undo);
-        }
+        ModalDialog::rename (entry, nameEditor.getText());
         finish (1);
     }
     else if (button == &cancelButton)

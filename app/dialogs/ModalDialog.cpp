@@ -1,6 +1,7 @@
 #include "app/dialogs/ModalDialog.h"
 
 #include "app/widgets/SWDialogComponent.h"
+#include "app/widgets/UndoManager.h"
 #include "protocol/support/ApplicationProperties.h"
 
 int ModalDialog::run (juce::Component* content, const juce::String& title, int width, int height)
@@ -22,4 +23,29 @@ juce::String ModalDialog::language()
     if (auto* settings = getApplicationProperties().getUserSettings())
         return settings->getValue ("language", "en");
     return "en";
+}
+
+bool ModalDialog::answerKey (const juce::KeyPress& key, juce::Button::Listener& dialog, juce::Button* ok,
+                             juce::Button& cancel)
+{
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        dialog.buttonClicked (&cancel);
+        return true;
+    }
+    if (ok != nullptr && key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        dialog.buttonClicked (ok);
+        return true;
+    }
+    return false;
+}
+
+void ModalDialog::rename (juce::ValueTree node, const juce::String& name)
+{
+    if (name == node.getProperty ("name").toString())
+        return;
+    auto& undo = getUndoManager();
+    undo.beginNewTransaction();
+    node.setProperty ("name", name, &undo);
 }

@@ -11,6 +11,14 @@ int run (juce::Component* content, const juce::String& title, int width, int hei
 // Ends the modal state of the dialog window holding the component, if it is in one.
 void end (juce::Component& content, int result);
 
+// Escape clicks Cancel and, when there is an OK button, Return clicks OK; true when the key was
+// one of them.
+bool answerKey (const juce::KeyPress& key, juce::Button::Listener& dialog, juce::Button* ok, juce::Button& cancel);
+
+// Gives the node the name as one undoable step of the program's undo history; an unchanged name
+// leaves nothing to undo.
+void rename (juce::ValueTree node, const juce::String& name);
+
 // The "language" setting ("en" when unset).
 juce::String language();
 } // namespace ModalDialog

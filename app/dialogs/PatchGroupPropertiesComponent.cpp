@@ -3,7 +3,6 @@
 #include "app/dialogs/BlockCharsEditorFilter.h"
 #include "app/dialogs/ModalDialog.h"
 #include "app/look/AppFont.h"
-#include "app/widgets/UndoManager.h"
 
 namespace
 {
@@ -72,30 +71,14 @@ void PatchGroupPropertiesComponent::resized()
 
 bool PatchGroupPropertiesComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        buttonClicked (&cancelButton);
-        return true;
-    }
-    if (key.getKeyCode() == juce::KeyPress::returnKey)
-    {
-        buttonClicked (&okButton);
-        return true;
-    }
-    return juce::Component::keyPressed (key);
+    return ModalDialog::answerKey (key, *this, &okButton, cancelButton) || juce::Component::keyPressed (key);
 }
 
 void PatchGroupPropertiesComponent::buttonClicked (juce::Button* button)
 {
     if (button == &okButton)
     {
-        const auto name = nameEditor.getText();
-        if (name != group.getProperty ("name").toString())
-        {
-            auto& undo = getUndoManager();
-            undo.beginNewTransaction();
-            group.setProperty ("name", name, &undo);
-        }
+        ModalDialog::rename (group, nameEditor.getText());
         finish (1);
     }
     else if (button == &cancelButton)

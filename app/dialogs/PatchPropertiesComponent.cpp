@@ -119,12 +119,8 @@ void PatchPropertiesComponent::resized()
 
 bool PatchPropertiesComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        buttonClicked (&cancelButton);
-        return true;
-    }
-    return juce::Component::keyPressed (key);
+    // Return belongs to the multi-line comment.
+    return ModalDialog::answerKey (key, *this, nullptr, cancelButton) || juce::Component::keyPressed (key);
 }
 
 void PatchPropertiesComponent::buttonClicked (juce::Button* button)

@@ -92,17 +92,7 @@ void SavePatchDialogComponent::resized()
 
 bool SavePatchDialogComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        buttonClicked (&cancelButton);
-        return true;
-    }
-    if (key.getKeyCode() == juce::KeyPress::returnKey)
-    {
-        buttonClicked (&okButton);
-        return true;
-    }
-    return juce::Component::keyPressed (key);
+    return ModalDialog::answerKey (key, *this, &okButton, cancelButton) || juce::Component::keyPressed (key);
 }
 
 void SavePatchDialogComponent::buttonClicked (juce::Button* button)

@@ -407,6 +407,11 @@ private:
     void patchWriteReplied (Command& command, const SysExMessage& reply);
     void importClipboardReplied (Command& command, const SysExMessage& reply);
     bool writeStepFailed (Command& command, const SysExMessage& reply);
+    // What a status reply of a patch write or import leaves its handler to do: nothing (not a
+    // status, or the run was failed or sent on to its closing request here), the run's good end,
+    // or the next step.
+    enum class WriteStep { Ignore, Completed, Next };
+    WriteStep writeStepOf (Command& command, const SysExMessage& reply, CommandState& runState);
     void selectionByteReceived (Command& command, const SysExMessage& reply, uint32_t firstReply);
     bool selectEditorRequest (Command& command);
     bool paramEditRequest (Command& command);

@@ -66,11 +66,11 @@ bool SW::writeStepFailed (Command& command, const SysExMessage& reply)
     return true;
 }
 
-void SW::patchWriteReplied (Command& command, const SysExMessage& reply)
+SW::WriteStep SW::writeStepOf (Command& command, const SysExMessage& reply, CommandState& runState)
 {
     if (reply != sysExTemplates[statusTemplate])
-        return;
-    const auto runState = command.getStatus();
+        return WriteStep::Ignore;
+    runState = command.getStatus();
     if (command.replyIndex == 1 && runState == CommandState::Processing)
     {
         command.request = CommandRequest();
@@ -80,27 +80,36 @@ void SW::patchWriteReplied (Command& command, const SysExMessage& reply)
     const bool failed = writeStepFailed (command, reply) || command.workDone != 0;
     if (runState == CommandState::Completed)
     {
-        if (failed)
-        {
-            command.fail();
-            return;
-        }
+        if (! failed)
+            return WriteStep::Completed;
+        command.fail();
+        return WriteStep::Ignore;
+    }
+    if (! failed)
+        return WriteStep::Next;
+    if (command.replyIndex == 2)
+    {
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        remarkRefused (command, patchBank);
+    }
+    jumpToClosing (command);
+    return WriteStep::Ignore;
+}
+
+void SW::patchWriteReplied (Command& command, const SysExMessage& reply)
+{
+    auto runState = CommandState::Idle;
+    const auto step = writeStepOf (command, reply, runState);
+    if (step == WriteStep::Completed)
+    {
         runOnControllerThread ([this] {
             countFxUsage (false);
             notifyAll ([] (StrumwellDeviceDelegate& d) { d.patchListChanged(); });
         });
         return;
     }
-    if (failed)
-    {
-        if (command.replyIndex == 2)
-        {
-            std::lock_guard<std::recursive_mutex> guard (dataLock);
-            remarkRefused (command, patchBank);
-        }
-        jumpToClosing (command);
+    if (step != WriteStep::Next)
         return;
-    }
 
     bool sent = false;
     if (runState == CommandState::Processing && (command.replyIndex == 1 || command.callerFlag))
@@ -168,37 +177,16 @@ void SW::patchWriteReplied (Command& command, const SysExMessage& reply)
 
 void SW::importClipboardReplied (Command& command, const SysExMessage& reply)
 {
-    if (reply != sysExTemplates[statusTemplate])
-        return;
-    const auto runState = command.getStatus();
-    if (command.replyIndex == 1 && runState == CommandState::Processing)
+    auto runState = CommandState::Idle;
+    const auto step = writeStepOf (command, reply, runState);
+    if (step == WriteStep::Completed)
     {
-        command.request = CommandRequest();
-        command.workDone = 0;
-    }
-
-    const bool failed = writeStepFailed (command, reply) || command.workDone != 0;
-    if (runState == CommandState::Completed)
-    {
-        if (failed)
-        {
-            command.fail();
-            return;
-        }
         countFxUsage (false);
         call ([] (StrumwellDeviceDelegate*& d) { d->patchListChanged(); });
         return;
     }
-    if (failed)
-    {
-        if (command.replyIndex == 2)
-        {
-            std::lock_guard<std::recursive_mutex> guard (dataLock);
-            remarkRefused (command, patchBank);
-        }
-        jumpToClosing (command);
+    if (step != WriteStep::Next)
         return;
-    }
     if (command.replyIndex != 1)
         return; // the patch data was taken: Enable UI follows
 
