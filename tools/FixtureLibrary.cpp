@@ -84,6 +84,73 @@ juce::String writeLegacy (const juce::var& entries, const juce::File& legacy)
     return {};
 }
 
+// A small PCM ".wav" file of exactly the size asked for (at least its 44-byte header).
+juce::MemoryBlock wavFile (int size)
+{
+    size = juce::jmax (size, 46);
+    juce::MemoryOutputStream out;
+    const int dataBytes = size - 44;
+    out.write ("RIFF", 4);
+    out.writeInt (size - 8);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);     // PCM
+    out.writeShort (1);     // mono
+    out.writeInt (44100);
+    out.writeInt (88200);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    juce::Random random (size);
+    for (int i = 0; i < dataBytes; ++i)
+        out.writeByte ((char) random.nextInt (256));
+    return out.getMemoryBlock();
+}
+
+// ir/sources: the files a user drops; ir/pool/ImpulseResponses: an IR Pool with a group, loose
+// IRs and an empty group.
+juce::String writeIrFixtures (const juce::var& ir, const juce::File& output)
+{
+    const auto sources = output.getChildFile ("sources");
+    const auto pool = output.getChildFile ("pool/ImpulseResponses");
+    if (! sources.createDirectory() || ! pool.createDirectory())
+        return "cannot create the IR fixture folders";
+    for (const auto& source : *ir["sources"].getArray())
+    {
+        const auto file = sources.getChildFile (source["name"].toString());
+        const bool written = source.hasProperty ("text") ? file.replaceWithText (source["text"].toString())
+                                                         : file.replaceWithData (wavFile ((int) source["size"]).getData(),
+                                                                                 (size_t) juce::jmax ((int) source["size"], 46));
+        if (! written)
+            return "cannot write " + file.getFullPathName();
+    }
+    juce::ValueTree root ("PoolRoot", { { "name", "root" }, { "GroupCount", 2 } });
+    int counter = 0;
+    auto addIr = [&] (juce::ValueTree& parent, const juce::String& name) {
+        const auto fileName = name + "-" + juce::String (1715955900000 + counter++) + ".wav";
+        pool.getChildFile (fileName).replaceWithData (wavFile (300 + counter).getData(), (size_t) (300 + counter));
+        parent.appendChild (juce::ValueTree ("IR", { { "name", name }, { "filename", fileName } }), nullptr);
+    };
+    for (const auto& entry : *ir["pool"].getArray())
+    {
+        if (entry.hasProperty ("ir"))
+        {
+            addIr (root, entry["ir"].toString());
+            continue;
+        }
+        juce::ValueTree group ("IRGroup", { { "name", entry["group"] } });
+        for (const auto& name : *entry["irs"].getArray())
+            addIr (group, name.toString());
+        root.appendChild (group, nullptr);
+    }
+    juce::FileOutputStream out (pool.getChildFile ("IRPool.db"));
+    if (! out.openedOk())
+        return "cannot write the IR pool index";
+    root.writeToStream (out);
+    return {};
+}
+
 juce::MemoryBlock damagedIndex (const juce::String& kind)
 {
     juce::ValueTree good ("PoolRoot", { { "name", "root" }, { "GroupCount", 2 } });
@@ -99,6 +166,11 @@ juce::MemoryBlock damagedIndex (const juce::String& kind)
         juce::MemoryBlock noise (2048);
         juce::Random (11).fillBitsRandomly (noise.getData(), noise.getSize());
         return noise;
+    }
+    if (kind == "ir_patch_nodes") // a Patch Pool's index where an IR Pool's is expected
+    {
+        good.writeToStream (out);
+        return out.getMemoryBlock();
     }
     if (kind == "wrong_root")
     {
@@ -127,6 +199,9 @@ juce::String write (const juce::File& definitions, const juce::File& output)
         return error;
     if (auto error = writeLegacy (root["legacy"], output.getChildFile ("legacy")); error.isNotEmpty())
         return error;
+    if (root.hasProperty ("ir"))
+        if (auto error = writeIrFixtures (root["ir"], output.getChildFile ("ir")); error.isNotEmpty())
+            return error;
     const auto damaged = output.getChildFile ("damaged");
     damaged.createDirectory();
     for (const auto& kind : *root["damaged"].getArray())

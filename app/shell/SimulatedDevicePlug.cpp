@@ -42,6 +42,7 @@ std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t devic
     plug->device = std::make_unique<SimulatedDevice> (plug->ports, profile->config (config));
     const auto blocks = DemoPatchBlocks::make (profile->patchCount);
     profile->apply (*plug->device, blocks);
+    profile->addIrEffects (*plug->device);
     // Patch numbers as the device shows them: bank digit, row letter, column digit from 1 ("0A1").
     auto& memory = plug->device->getPatches().memory;
     auto layout = memory.getLayout();

@@ -6,3 +6,10 @@ const PoolTraits& PoolTraits::patchPool()
                                      "New Patch Group ", "Patch", true };
     return traits;
 }
+
+const PoolTraits& PoolTraits::irPool()
+{
+    static const PoolTraits traits { "PoolRoot", "IRGroup", "IR", "ImpulseResponses", "IRPool.db", ".wav",
+                                     "New IR Group ", "IR", false };
+    return traits;
+}

@@ -16,4 +16,5 @@ struct PoolTraits
     bool writesBlocks = true;  // true: files are written from patch blocks; false: copied
 
     static const PoolTraits& patchPool();
+    static const PoolTraits& irPool();
 };

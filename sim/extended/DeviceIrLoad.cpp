@@ -34,6 +34,9 @@ DeviceIrLoad::DeviceIrLoad (SimulatedDevice& d, DeviceIrSlots& s, DeviceFileStor
             std::lock_guard<std::mutex> guard (lock);
             if (analyzeStatus != 0)
                 return Replies { SimulatedDevice::statusReply (analyzeStatus) };
+            if (analyzesUntilFailure > 0 && --analyzesUntilFailure == 0)
+                return Replies { SimulatedDevice::statusReply (failureStatus) };
+            analyzed.push_back (slot);
             advanced = advancedList;
             if (auto upload = files.read (uploadName))
             {
@@ -77,4 +80,17 @@ int DeviceIrLoad::startCount() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return starts;
+}
+
+void DeviceIrLoad::failAnalyzeNumber (int k, uint8_t status)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    analyzesUntilFailure = k;
+    failureStatus = status;
+}
+
+std::vector<unsigned> DeviceIrLoad::analyzedSlots() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return analyzed;
 }

@@ -28,6 +28,10 @@ public:
     // The bytes the slot's IR was made from, when one was loaded.
     std::optional<std::vector<uint8_t>> irData (unsigned slot) const;
     int startCount() const;
+    // The k-th "Analyze IR" from now (1: the next) answers with the status and changes nothing.
+    void failAnalyzeNumber (int k, uint8_t status);
+    // The slots of the analyses that succeeded, in order.
+    std::vector<unsigned> analyzedSlots() const;
 
 private:
     SimulatedDevice& device;
@@ -38,5 +42,8 @@ private:
     uint8_t analyzeStatus = 0;
     bool advancedList = false;
     int starts = 0;
+    int analyzesUntilFailure = 0;
+    uint8_t failureStatus = 0;
+    std::vector<unsigned> analyzed;
     std::map<unsigned, std::vector<uint8_t>> loaded;
 };

@@ -1,5 +1,7 @@
 #include "sim/profiles/DeviceProfile.h"
 
+#include <algorithm>
+
 DeviceProfile DeviceProfile::emulating (bool embedded)
 {
     DeviceProfile p;
@@ -27,8 +29,9 @@ DeviceProfile DeviceProfile::embeddedWithIr()
     p.patchCount = 20;
     p.embedded = true;
     p.songs = { "Opener", "Ballad", "Closer", "Encore" };
-    p.irSlotCount = 6;
-    p.factoryIrCount = 3;
+    p.irSlotCount = 100;
+    p.factoryIrCount = 50;
+    p.emptyIrEvery = 3;
     p.effectGenerationBits = 0x6; // generation 2: the device keeps impulse responses
     return p;
 }
@@ -74,6 +77,26 @@ void DeviceProfile::apply (SimulatedDevice& device, const std::vector<std::vecto
     device.getSongList().setSongs (songs, 8);
     std::vector<DeviceIrSlots::Slot> slots;
     for (uint16_t i = 0; i < irSlotCount; ++i)
-        slots.push_back ({ "IR " + std::to_string (i + 1), i < factoryIrCount || i % 2 == 0 });
+    {
+        if (emptyIrEvery > 0 && i >= factoryIrCount && (i - factoryIrCount) % emptyIrEvery == emptyIrEvery - 1)
+            slots.push_back ({ "", false });
+        else if (emptyIrEvery > 0)
+            slots.push_back ({ (i < factoryIrCount ? "Cab " : "User ") + std::to_string (i + 1), i % 7 == 2 });
+        else
+            slots.push_back ({ "IR " + std::to_string (i + 1), i < factoryIrCount || i % 2 == 0 });
+    }
     device.getIrSlots().setSlots (slots, factoryIrCount);
+}
+
+void DeviceProfile::addIrEffects (SimulatedDevice& device) const
+{
+    auto effects = device.getPatches().effects.getEffects();
+    for (uint16_t i = 0; i < irSlotCount; ++i)
+    {
+        DeviceEffectList::Effect effect;
+        auto number = std::to_string (i + 1);
+        effect.fileName = "IR_" + std::string (3 - std::min<size_t> (3, number.size()), '0') + number;
+        effects.push_back (effect);
+    }
+    device.getPatches().effects.setEffects (effects);
 }

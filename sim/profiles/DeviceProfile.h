@@ -25,6 +25,7 @@ struct DeviceProfile
     uint16_t factoryIrCount = 0;
     uint32_t effectGenerationBits = 0x2; // "Support VDL": generation 1 unless set
     bool bass = false;                   // the bass flag "FX Product Info" reports
+    uint16_t emptyIrEvery = 0;           // above 0: every n-th user IR slot is empty
 
     // 0x6E001000, the device that emulates other models, in its embedded or ordinary form.
     static DeviceProfile emulating (bool embedded);
@@ -37,4 +38,6 @@ struct DeviceProfile
     // Sets up a device built from config(): the capability records, the emulation, the patch
     // memory (the blocks given, padded to the data length), the song list and the IR slots.
     void apply (SimulatedDevice& device, const std::vector<std::vector<uint8_t>>& blocks) const;
+    // The effect list's IR entries ("FX Param Info"), one per IR slot in slot order.
+    void addIrEffects (SimulatedDevice& device) const;
 };
