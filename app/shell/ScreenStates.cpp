@@ -52,9 +52,9 @@ const std::vector<ScreenState>& screenStates()
         { "device-settings", true, "effect", [] (MainWindow& w) { w.getContent().showDeviceSettings(); }, DeviceState::Connected },
         // A VX-20IR with firmware older than the fixture's, which marks it for update.
         { "firmware-update", true, "effect", {}, DeviceState::UpgradingFirmware, -1, 0.0, nullptr, 0x6E001900, "1.40" },
-        // A VX-20IR's 50 factory and 50 user IR slots beside a small IR Pool; then its rename dialog.
-        { "connected-ir-slots", true, "ir", IrScreenSetUps::showSlotsAndPool, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900 },
-        { "ir-rename", true, "ir", IrScreenSetUps::showRenameDialog, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900 },
+        // A VX-20IR (firmware newer than the fixture's) with 50 factory and 50 user IR slots beside a small IR Pool; then the pool's rename dialog.
+        { "connected-ir-slots", true, "ir", IrScreenSetUps::showSlotsAndPool, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900, "1.6.0" },
+        { "ir-rename", true, "ir", IrScreenSetUps::showRenameDialog, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900, "1.6.0" },
     };
     return states;
 }
