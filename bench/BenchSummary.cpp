@@ -147,7 +147,13 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
            std::tuple { "BM_PoolSave", "BM_PoolPlainWrite", "saving it (temporary file and rename)",
                         "a plain stream write", 1.5, "<= 1.5x" },
            std::tuple { "BM_PoolOpenGroupConnected", "BM_PoolGroupFilesRead",
-                        "checking a 1,000-patch group opened while connected", "reading its files", 1.5, "<= 1.5x" } })
+                        "checking a 1,000-patch group opened while connected", "reading its files", 1.5, "<= 1.5x" },
+           std::tuple { "BM_IrPoolLoad", "BM_IrPoolBareRead", "loading a 1,000-IR pool index (checked)",
+                        "JUCE's bare stream read", 2.0, "<= 2.0x" },
+           std::tuple { "BM_IrPoolSave", "BM_IrPoolPlainWrite", "saving the IR pool index (temporary file and rename)",
+                        "a plain stream write", 1.5, "<= 1.5x" },
+           std::tuple { "BM_IrPoolAddDropped", "BM_IrPoolPlainCopies", "adding 100 dropped 1 MB files to the IR pool",
+                        "copying them with copyFileTo", 1.2, "<= 1.2x" } })
     {
         if (! results.has (name) || ! results.has (base))
             continue;

@@ -1,5 +1,6 @@
 #include "library/ir/IRPoolComponent.h"
 
+#include "app/widgets/SWDialogComponent.h"
 #include "app/widgets/UndoManager.h"
 #include "controller/core/SW.h"
 #include "library/ir/IRPoolFiles.h"
@@ -31,7 +32,8 @@ IRPoolComponent::IRPoolComponent()
 }
 
 IRPoolComponent::IRPoolComponent (SW& controller, juce::File documentsFolder, juce::UndoManager& undoManager,
-                                  RunDialog run, PoolClock poolClock)
+                                  RunDialog run, PoolClock poolClock,
+                                  std::function<void (const juce::String&)> showProblem)
     : tree (juce::String()),
       sw (controller),
       documents (std::move (documentsFolder)),
@@ -46,6 +48,11 @@ IRPoolComponent::IRPoolComponent (SW& controller, juce::File documentsFolder, ju
     tree.setMultiSelectEnabled (true);
     if (! store.getFolder().isDirectory())
         store.getFolder().createDirectory();
+    if (! showProblem)
+        showProblem = [] (const juce::String& text) {
+            SWDialogComponent::launch (new SWDialogComponent (text, true, false), TRANS ("VEXO Strumwell"), 352, 124);
+        };
+    store.onProblem = std::move (showProblem);
     load();
     tree.setRootItemVisible (false);
     tree.setColour (juce::TreeView::backgroundColourId, juce::Colour (41, 47, 57));

@@ -26,8 +26,9 @@ public:
     using RunDialog = std::function<int (juce::Component* content, const juce::String& title, int width, int height)>;
 
     IRPoolComponent();
+    // showProblem: told when the index was damaged or could not be written (default: a message box).
     IRPoolComponent (SW& sw, juce::File documents, juce::UndoManager& undoManager, RunDialog runDialog = {},
-                     PoolClock clock = PoolClock::system());
+                     PoolClock clock = PoolClock::system(), std::function<void (const juce::String&)> showProblem = {});
     ~IRPoolComponent() override;
 
     void paint (juce::Graphics& g) override;

@@ -234,14 +234,20 @@ TEST_F (PoolTest, ADamagedIndexIsKeptAsideAndLosesNothing)
         documents.getChildFile ("ImpulseResponses").createDirectory();
         documents.getChildFile ("ImpulseResponses/IRPool.db").replaceWithData (bytes.getData(), bytes.getSize());
         juce::UndoManager undo;
+        juce::StringArray told;
         {
-            IRPoolComponent panel (controller.controller(), documents, undo, [] (juce::Component* c, const juce::String&, int, int) {
-                delete c;
-                return 0;
-            });
+            IRPoolComponent panel (
+                controller.controller(), documents, undo,
+                [] (juce::Component* c, const juce::String&, int, int) {
+                    delete c;
+                    return 0;
+                },
+                PoolClock::system(), [&] (const juce::String& text) { told.add (text); });
             EXPECT_EQ (panel.getStore().getRoot().getNumChildren(), 0);
             EXPECT_EQ (panel.getStore().getRoot().getType().toString(), "PoolRoot");
         }
+        ASSERT_EQ (told.size(), 1);
+        EXPECT_TRUE (told[0].contains ("IRPool.db.damaged-")) << told[0];
         const auto aside = documents.getChildFile ("ImpulseResponses").findChildFiles (juce::File::findFiles, false, "IRPool.db.damaged-*");
         ASSERT_EQ (aside.size(), 1);
         juce::MemoryBlock kept;

@@ -32,7 +32,8 @@ IrPoolRig::IrPoolRig (SW& sw, bool withFixturePool) : documents (juce::File::cre
         dialog->buttonClicked (&dialog->getOkButton());
         return dialog->getChosenResult();
     };
-    panel = std::make_unique<IRPoolComponent> (sw, documents, undo, run, clock);
+    panel = std::make_unique<IRPoolComponent> (sw, documents, undo, run, clock,
+                                               [] (const juce::String& text) { ADD_FAILURE () << text; });
     panel->setBounds (0, 0, 300, 600);
 }
 
@@ -40,6 +41,7 @@ IrPoolRig::~IrPoolRig()
 {
     panel.reset();
     documents.deleteRecursively();
+    closeApplicationProperties();
 }
 
 IRPoolItem* IrPoolRig::item (const juce::String& name)
