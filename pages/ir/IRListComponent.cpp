@@ -228,6 +228,13 @@ void IRListComponent::setCellText (int columnId, int row, const juce::String& te
 {
     if (columnId != 3 || ! isUserRow (row))
         return;
+    if (importing)
+    {
+        // A rename is an analysis too: it would take the file the import has just uploaded.
+        debugLog ("IR list: no rename while IRs are imported\n");
+        updateContent();
+        return;
+    }
     if (! isLoadableRow (row))
     {
         debugLog ("IR list: row %d is not device slot %d; not renamed\n", row, row);

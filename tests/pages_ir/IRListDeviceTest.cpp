@@ -151,9 +151,12 @@ TEST (IRListDevice, OneImportAtATime)
     EXPECT_FALSE (rig.list->isInterestedInFileDrag ({ source ("Plate.wav") }));
     EXPECT_FALSE (rig.list->isInterestedInDragSource (poolDrag ("IRPoolItem", at)));
     EXPECT_FALSE (rig.list->startImport ({ juce::File (source ("Plate.wav")) }, { "Plate" }, 80));
+    rig.list->setCellText (3, 80, "Renamed"); // its analysis would take the import's upload
+    EXPECT_EQ (rig.slotName (80), "User 81");
     ASSERT_TRUE (rig.waitForImport());
     EXPECT_EQ (rig.f.device().getIrLoad().analyzedSlots(), (std::vector<unsigned> { 60, 61 }));
     EXPECT_TRUE (rig.list->isInterestedInFileDrag ({ source ("Plate.wav") }));
+    EXPECT_EQ (rig.slotName (80), "User 81");
 }
 
 TEST (IRListDevice, NamesAreReducedToWhatTheDeviceTakes)
