@@ -284,3 +284,18 @@ TEST (IRListDevice, WithoutFactorySlotsTheFirstRowIsAUserRowAndNothingIsAboveIt)
     EXPECT_EQ (rig.slotName (0), "Room");
 }
 } // namespace strumwell::test
+
+namespace strumwell::test
+{
+TEST (IRListDevice, AfterAReconnectTheRowsStillStandForTheirSlots)
+{
+    IrDeviceRig rig;
+    rig.f.device().unplug();
+    ASSERT_TRUE (rig.f.waitForState (DeviceState::Disconnected));
+    rig.f.device().plug();
+    ASSERT_TRUE (rig.f.waitForState (DeviceState::Connected));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.list->getNumRows() == 100; }));
+    EXPECT_TRUE (rig.list->isLoadableRow (50));
+    EXPECT_TRUE (rig.list->isLoadableRow (99));
+}
+} // namespace strumwell::test
