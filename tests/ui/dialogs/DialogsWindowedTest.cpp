@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-
 using strumwell::test::runMessageLoopUntil;
 
 namespace
@@ -252,8 +251,8 @@ TEST (DialogsWindowed, EffectPropertiesOfADeviceEffect)
                                                        }),
                1);
     EXPECT_EQ (rows, (int) params);
-    EXPECT_EQ (picture, juce::Rectangle<int> (124 - iconSize.getWidth() / 2, 40, iconSize.getWidth() / 2, iconSize.getHeight() / 2))
-        << "at half size, its right edge at 124";
+    const int w = iconSize.getWidth() / 2, h = iconSize.getHeight() / 2;
+    EXPECT_EQ (picture, juce::Rectangle<int> (124 - w, 40, w, h)) << "at half size, its right edge at 124";
 
     EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (0x05000077), "Effect Properties", 535, 337,
                                                        "dialog-effect-properties-gone",
@@ -406,18 +405,17 @@ TEST (DialogsWindowed, SavePatchStepsWhileAStepButtonIsHeld)
         ClickTimes clicks;
         juce::uint32 pressed = 0;
         int target = -1;
-        EXPECT_EQ (runModally<SavePatchDialogComponent> (
-                       new SavePatchDialogComponent (0), "Save Changes", 352, 124, next ? "dialog-save-patch-held" : "dialog-save-patch-held-prev",
-                       [&] (SavePatchDialogComponent& dialog) {
-                           juce::MessageManager::callAsync ([&, safe = juce::Component::SafePointer<SavePatchDialogComponent> (&dialog)] {
-                               if (safe == nullptr)
-                                   return;
-                               pressed = hold (*safe, next ? safe->getNextButton() : safe->getPrevButton(), clicks);
-                               target = safe->getTargetIndex();
-                               safe->getCancelButton().triggerClick();
-                           });
-                       }),
-                   0);
+        const auto picture = next ? "dialog-save-patch-held" : "dialog-save-patch-held-prev";
+        const auto drive = [&] (SavePatchDialogComponent& dialog) {
+            juce::MessageManager::callAsync ([&, safe = juce::Component::SafePointer<SavePatchDialogComponent> (&dialog)] {
+                if (safe == nullptr)
+                    return;
+                pressed = hold (*safe, next ? safe->getNextButton() : safe->getPrevButton(), clicks);
+                target = safe->getTargetIndex();
+                safe->getCancelButton().triggerClick();
+            });
+        };
+        EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (0), "Save Changes", 352, 124, picture, drive), 0);
         ASSERT_EQ (clicks.at.size(), 3u);
         const auto first = clicks.at[0] - pressed, every = clicks.at[1] - clicks.at[0];
         EXPECT_GE (first, 450u) << "the first repeat after half a second";
