@@ -375,10 +375,16 @@ TEST (DialogsWindowed, SavePatchStepsWhileAStepButtonIsHeld)
     };
     // The mouse as the window's peer reports it: pressed on the button, held, released. Run as a
     // message of its own: inside a timer's callback the framework's timers fire early.
+    struct Held
+    {
+        juce::uint32 pressed = 0;
+        int from = -1; // the target when the press began
+    };
     const auto hold = [] (SavePatchDialogComponent& dialog, juce::Button& button, ClickTimes& clicks) {
+        Held held;
         auto* peer = dialog.getPeer();
         if (peer == nullptr)
-            return juce::uint32 (0);
+            return held;
         const auto at = peer->getComponent().getLocalPoint (&button, button.getLocalBounds().getCentre().toFloat());
         const auto mouse = [&] (juce::ModifierKeys mods) {
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
@@ -391,36 +397,46 @@ TEST (DialogsWindowed, SavePatchStepsWhileAStepButtonIsHeld)
         dialog.getTopLevelComponent()->toFront (true);
         runMessageLoopUntil ([] { return false; }, 300);
         button.addListener (&clicks);
-        mouse ({});
-        const auto pressed = juce::Time::getMillisecondCounter();
-        mouse (juce::ModifierKeys::leftButtonModifier);
-        runMessageLoopUntil ([&] { return clicks.at.size() >= 2; }, 3000);
-        mouse ({}); // the release is a click of its own
+        // A late crossing event of the real pointer can still release the button: press again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            clicks.at.clear();
+            held.from = dialog.getTargetIndex();
+            mouse ({});
+            held.pressed = juce::Time::getMillisecondCounter();
+            mouse (juce::ModifierKeys::leftButtonModifier);
+            runMessageLoopUntil ([&] { return clicks.at.size() >= 2 || button.getState() != juce::Button::buttonDown; }, 3000);
+            const bool stillDown = button.getState() == juce::Button::buttonDown;
+            mouse ({}); // the release is a click of its own
+            if (stillDown)
+                break;
+            runMessageLoopUntil ([] { return false; }, 300);
+        }
         button.removeListener (&clicks);
-        return pressed;
+        return held;
     };
     for (const bool next : { true, false })
     {
         SCOPED_TRACE (next ? "Next" : "Prev");
         ClickTimes clicks;
-        juce::uint32 pressed = 0;
+        Held held;
         int target = -1;
         const auto picture = next ? "dialog-save-patch-held" : "dialog-save-patch-held-prev";
         const auto drive = [&] (SavePatchDialogComponent& dialog) {
             juce::MessageManager::callAsync ([&, safe = juce::Component::SafePointer<SavePatchDialogComponent> (&dialog)] {
                 if (safe == nullptr)
                     return;
-                pressed = hold (*safe, next ? safe->getNextButton() : safe->getPrevButton(), clicks);
+                held = hold (*safe, next ? safe->getNextButton() : safe->getPrevButton(), clicks);
                 target = safe->getTargetIndex();
                 safe->getCancelButton().triggerClick();
             });
         };
         EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (0), "Save Changes", 352, 124, picture, drive), 0);
         ASSERT_EQ (clicks.at.size(), 3u);
-        const auto first = clicks.at[0] - pressed, every = clicks.at[1] - clicks.at[0];
+        const auto first = clicks.at[0] - held.pressed, every = clicks.at[1] - clicks.at[0];
         EXPECT_GE (first, 450u) << "the first repeat after half a second";
         EXPECT_GE (every, 150u) << "then about every 250 ms";
         EXPECT_LT (every, 600u);
-        EXPECT_EQ (target, next ? 3 : count - 3);
+        EXPECT_EQ (target, (held.from + (next ? 3 : count - 3)) % count);
     }
 }
