@@ -241,8 +241,8 @@ void NavBarComponent::emulationChosen (int result, const std::vector<uint32_t>& 
 
 bool NavBarComponent::allEffectsAvailable()
 {
-    // The controller reports no device effects missing from the server's list.
-    return true;
+    // False when a module only the device has could not be read and stored.
+    return SW::getInstance()->allDeviceEffectsAvailable();
 }
 
 void NavBarComponent::updateForDeviceState()

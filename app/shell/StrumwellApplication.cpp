@@ -6,6 +6,7 @@
 #include "app/shell/ScreenshotTaker.h"
 #include "app/shell/SimulatedDevicePlug.h"
 #include "app/widgets/UndoManager.h"
+#include "protocol/effects/EffectRegistry.h"
 #include "protocol/link/VexoDevice.h"
 #include "protocol/support/ApplicationProperties.h"
 #include "protocol/support/Constants.h"
@@ -116,6 +117,8 @@ void StrumwellApplication::shutdown()
     // The look and feel is a static that outlives JUCE's desktop: let go of it first.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     getUndoManager().clearUndoHistory();
+    // The records live on until exit; their pictures must not outlive the graphics code.
+    EffectRegistry::instance().releasePictures();
     closeApplicationProperties();
     simulatedDevice.reset();
 }

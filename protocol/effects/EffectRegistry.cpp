@@ -85,3 +85,15 @@ VdlEffect* EffectRegistry::placeholderFor (uint32_t id)
     }
     return slot.get();
 }
+
+void EffectRegistry::releasePictures()
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        for (auto& record : records)
+            record->icon.image.reset();
+    }
+    std::lock_guard<std::mutex> guard (placeholderLock);
+    for (auto& [id, placeholder] : placeholders)
+        placeholder->icon.image.reset();
+}

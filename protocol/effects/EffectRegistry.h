@@ -41,6 +41,10 @@ public:
     // effect has, so that lists indexed by unit keep one entry per unit. One per id, kept.
     VdlEffect* placeholderFor (uint32_t id);
 
+    // Drops every record's built picture (at shutdown, before the graphics go); a later
+    // getImage builds it again. Call it on the message thread, where pictures are built.
+    void releasePictures();
+
 private:
     friend class VdlEffectList;
 

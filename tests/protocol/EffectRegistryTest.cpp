@@ -230,3 +230,19 @@ TEST (TunerNeedle, OffsetTable)
     std::memcpy (&bits, &nan, sizeof bits);
     EXPECT_EQ (bits, 0x7FC00000u);
 }
+
+TEST (EffectRegistry, ReleasePicturesDropsEveryBuiltPicture)
+{
+    VdlEffectList list;
+    auto* record = list.findOrCreate (fresh ("PIC.VD2"), 0);
+    auto* placeholder = EffectRegistry::instance().placeholderFor (0x7F0000A1);
+    for (auto* effect : { record, placeholder })
+        effect->icon.image = std::make_shared<juce::Image> (juce::Image::ARGB, 4, 4, true);
+    const std::weak_ptr<juce::Image> kept = record->icon.image;
+
+    EffectRegistry::instance().releasePictures();
+    EXPECT_EQ (record->icon.image, nullptr);
+    EXPECT_EQ (placeholder->icon.image, nullptr);
+    EXPECT_TRUE (kept.expired()) << "the registry held the last reference";
+    EXPECT_EQ (list.findByFile (record->fileName, 0), record) << "the records themselves stay";
+}

@@ -120,29 +120,81 @@ TEST (MainWindowWindowedMenus, TheEditMenuOfTheConnectedModel)
     EXPECT_EQ (std::count (edit.begin(), edit.end(), (int) AppCommand::allInitialize), emulating ? 1 : 0);
 }
 
-TEST (MainWindowWindowed, PageSwitchesEnterAndLeaveTheEditorWhileConnected)
+// Also run against the embedded model (6E001900), whose screen changes are the ones sent.
+TEST (MainWindowWindowedPages, PageSwitchesTellTheDeviceOnlyWhileConnected)
 {
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    auto& device = strumwell::test::UiTestEnvironment::device().getDevice();
     auto& bar = content().getNavBar();
     auto& editor = content().getEditorPage();
+    const bool embedded = SW::getInstance()->isEmbedded();
+    bar.selectPage (NavBarComponent::Effect, true);
+
+    // The commands the device received during one switch: Enter Async (0x52), Exit Async (0x53).
+    struct Sent
+    {
+        int enterAsync = 0, exitAsync = 0, all = 0;
+    };
+    const auto switchTo = [&] (NavBarComponent::Page page) {
+        runMessageLoopUntil ([] { return false; }, 100);
+        const auto from = device.getLog().size();
+        bar.selectPage (page, true);
+        runMessageLoopUntil ([] { return false; }, 200);
+        Sent sent;
+        const auto log = device.getLog();
+        for (size_t i = from; i < log.size(); ++i)
+        {
+            if (log[i].fromDevice)
+                continue;
+            ++sent.all;
+            if (log[i].key.size() == 3 && log[i].key[2] == 0x52)
+                ++sent.enterAsync;
+            if (log[i].key.size() == 3 && log[i].key[2] == 0x53)
+                ++sent.exitAsync;
+        }
+        return sent;
+    };
+
     const int selections = editor.getSelectionCalls();
     const int clears = editor.getClearCalls();
-
-    bar.selectPage (NavBarComponent::Editor, true);
+    const auto toEditor = switchTo (NavBarComponent::Editor);
     EXPECT_EQ (content().getShownPage(), &editor);
     EXPECT_TRUE (SW::getInstance()->isInEditor());
+    EXPECT_EQ (toEditor.exitAsync, 1) << "EnterEditorPage";
+    EXPECT_EQ (toEditor.enterAsync, 0);
     EXPECT_EQ (editor.getSelectionCalls(), selections + 1);
     strumwell::test::saveSharedWindowPicture ("window-editor");
 
+    // Effect, Patch and IR are screens 8, 9 and 11: an embedded device hears of them (Enter
+    // Async), another one does not. Leaving the editor gives an ordinary device its async mode back.
     int expectedClears = clears;
-    for (const auto page : { NavBarComponent::Patch, NavBarComponent::Effect, NavBarComponent::IR, NavBarComponent::News })
+    for (const auto page : { NavBarComponent::Patch, NavBarComponent::Effect, NavBarComponent::IR, NavBarComponent::News,
+                             NavBarComponent::Effect })
     {
-        bar.selectPage (page, true);
-        EXPECT_FALSE (SW::getInstance()->isInEditor()) << page;
+        SCOPED_TRACE (page);
+        const auto sent = switchTo (page);
+        EXPECT_FALSE (SW::getInstance()->isInEditor());
         EXPECT_EQ (editor.getClearCalls(), ++expectedClears) << "LeaveEditorPage on every non-Editor switch";
+        const bool screenChange = page != NavBarComponent::News;
+        EXPECT_EQ (sent.enterAsync, embedded ? (screenChange ? 1 : 0) : 1);
+        EXPECT_EQ (sent.exitAsync, 0);
     }
-    bar.selectPage (NavBarComponent::Effect, true);
     EXPECT_EQ (editor.getSelectionCalls(), selections + 1);
+
+    // Ejected, the device stays plugged and hears nothing of any switch.
+    bar.getEjectButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([] { return SW::getInstance()->getState() == DeviceState::Disconnected; }, 10000));
+    for (const auto page : { NavBarComponent::Editor, NavBarComponent::Patch, NavBarComponent::IR, NavBarComponent::News,
+                             NavBarComponent::Effect })
+    {
+        SCOPED_TRACE (page);
+        EXPECT_EQ (switchTo (page).all, 0);
+    }
+    EXPECT_EQ (editor.getSelectionCalls(), selections + 1);
+    EXPECT_EQ (editor.getClearCalls(), expectedClears);
+    bar.getReloadButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([] { return SW::getInstance()->isConnected(); }, 30000));
+    runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 3000);
 }
 
 TEST (MainWindowWindowed, UndoAndItsShortcutOnlyWhileEnabled)

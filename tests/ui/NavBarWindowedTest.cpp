@@ -12,7 +12,12 @@
 #include "protocol/support/ApplicationProperties.h"
 #include "protocol/support/Constants.h"
 #include "sim/SimulatedDevice.h"
+#include "sim/files/DeviceFileStore.h"
+#include "sim/files/DeviceFileSystem.h"
 #include "sim/maintenance/DeviceModelChange.h"
+#include "sim/patches/DemoEffectList.h"
+#include "support/EffectListBuilder.h"
+#include "support/FixtureServer.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +86,21 @@ bool sentSince (size_t from, uint8_t key)
     return false;
 }
 
-juce::String fixtureList (const char* name)
+const std::string appVersionPath = "/archive/STRUMWELL/AppVersion.lst";
+const std::string modelVersionPath = "/archive/STRUMWELL/ModelVersion7_2.lst";
+
+// The program fetches the server's lists again, as when the server comes back, and has read them
+// all (or failed) when it returns true.
+bool fetchAgain()
 {
-    return juce::File (STRUMWELL_FIXTURE_DIR "/server/archive/STRUMWELL").getChildFile (name).loadFileAsString();
+    auto& fixture = strumwell::test::UiTestEnvironment::server();
+    auto& connection = ServerConnection::getInstance();
+    connection.Stop();
+    fixture.clearRequestLog();
+    connection.Start();
+    return runMessageLoopUntil ([&] {
+        return fixture.requestCount (appVersionPath) > 0 && connection.getStatus() != ServerStatus::Fetching;
+    }, 15000);
 }
 
 void setSetting (const juce::String& key, bool value)
@@ -102,9 +119,7 @@ TEST (NavBarWindowedModel, ThePageButtonsFollowTheConnectedModel)
     }
     sharedWindow();
     runMessageLoopUntil ([] { return ServerConnection::getInstance().getStatus() == ServerStatus::Online; }, 10000);
-    if (testDeviceId() == 0x6E001900) // not updated first: the fixture lists newer firmware it must take
-        ServerConnection::getInstance().processModelVersion (
-            R"({"models":[{"modelId":"6E001900","modelVersion":"1.5.2","update":false}]})", false, true);
+    const int restarts = device().getFirmware().restartCount();
     bar().selectPage (NavBarComponent::Patch, true);
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
     auto& patch = bar().getButton (NavBarComponent::Patch);
@@ -141,6 +156,8 @@ TEST (NavBarWindowedModel, ThePageButtonsFollowTheConnectedModel)
             EXPECT_TRUE (ir.isVisible()) << "it emulates a model with impulse responses";
             break;
     }
+    EXPECT_EQ (device().getFirmware().restartCount(), restarts) << "the fixture lists do not mark the model's firmware for update";
+    EXPECT_NE (SW::getInstance()->getState(), DeviceState::UpgradingFirmware);
     bar().selectPage (NavBarComponent::Effect, true);
 }
 
@@ -227,15 +244,17 @@ TEST (NavBarWindowed, NoConnectionMessageWhereTheUserNeedsIt)
 
 TEST (NavBarWindowed, ApplicationNoticeOncePerNewerServerVersion)
 {
-    auto& server = ServerConnection::getInstance();
-    const auto serve = [&] (const juce::String& version) {
-        server.processAppVersion (R"({"apps":[{"appName":"Quenlark","appVersionMac":")" + version + R"(","appVersionWin":"0"}]})", true);
+    auto& fixture = strumwell::test::UiTestEnvironment::server();
+    const auto serve = [&] (const std::string& version) {
+        fixture.setBody (appVersionPath, R"({"apps":[{"appName":"Quenlark","appVersionMac":")" + version
+                                             + R"(","appVersionWin":"0"}]})");
+        return fetchAgain();
     };
     bar().setApplicationVersion ("7.3.0.130");
     closeAll();
 
     setSetting (SettingsKeys::notifyNewApp, false);
-    serve ("9.0.0");
+    ASSERT_TRUE (serve ("9.0.0"));
     EXPECT_EQ (shownWithText (appNotice), 0) << "notifyNewApp off";
     setSetting (SettingsKeys::notifyNewApp, true);
 
@@ -247,39 +266,42 @@ TEST (NavBarWindowed, ApplicationNoticeOncePerNewerServerVersion)
     for (const auto& [version, shown] : cases)
     {
         SCOPED_TRACE (version);
-        serve (version);
+        ASSERT_TRUE (serve (version));
         EXPECT_EQ (shownWithText (appNotice), shown);
         if (shown == 1)
             strumwell::test::saveSharedWindowPicture ("navbar-app-notice");
         closeAll();
     }
-    server.processAppVersion (fixtureList ("AppVersion.lst"), false);
+    fixture.clearSwitches();
+    EXPECT_TRUE (fetchAgain());
+    closeAll();
 }
 
 TEST (NavBarWindowed, FirmwareNoticeOncePerConnection)
 {
-    auto& server = ServerConnection::getInstance();
+    auto& fixture = strumwell::test::UiTestEnvironment::server();
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
     closeAll();
-    const auto firmware = juce::String (SW::getInstance()->getFirmwareVersion());
-    const auto deviceId = juce::String::toHexString ((juce::int64) SW::getInstance()->getDeviceId()).toUpperCase();
+    const auto firmware = SW::getInstance()->getFirmwareVersion();
+    const auto deviceId = juce::String::toHexString ((juce::int64) SW::getInstance()->getDeviceId()).toUpperCase().toStdString();
+    // The server lists a firmware one part newer than the device's.
     const auto serve = [&] (bool update) {
-        server.processModelVersion (R"({"models":[{"modelId":")" + deviceId + R"(","modelVersion":")" + firmware
-                                        + R"(.1","update":)" + (update ? "true" : "false") + "}]}",
-                                    true, true);
+        fixture.setBody (modelVersionPath, R"({"models":[{"modelId":")" + deviceId + R"(","modelVersion":")" + firmware
+                                               + R"(.1","update":)" + (update ? "true" : "false") + "}]}");
+        return fetchAgain();
     };
 
-    serve (true);
+    ASSERT_TRUE (serve (true));
     EXPECT_EQ (shownWithText (firmwareNotice), 0) << "the controller updates it itself";
     setSetting (SettingsKeys::notifyNewFirmware, false);
-    serve (false);
+    ASSERT_TRUE (serve (false));
     EXPECT_EQ (shownWithText (firmwareNotice), 0) << "notifyNewFirmware off";
     setSetting (SettingsKeys::notifyNewFirmware, true);
 
-    serve (false);
+    ASSERT_TRUE (serve (false));
     EXPECT_EQ (shownWithText (firmwareNotice), 1);
-    serve (false);
-    bar().deviceInfoReceived();
+    strumwell::test::saveSharedWindowPicture ("navbar-firmware-notice");
+    ASSERT_TRUE (serve (false));
     EXPECT_EQ (shownWithText (firmwareNotice), 1) << "once per connection";
     closeAll();
 
@@ -290,7 +312,42 @@ TEST (NavBarWindowed, FirmwareNoticeOncePerConnection)
     pump (500);
     EXPECT_EQ (shownWithText (firmwareNotice), 1);
     closeAll();
-    server.processModelVersion (fixtureList ("ModelVersion7_2.lst"), false, true);
+    fixture.clearSwitches();
+    EXPECT_TRUE (fetchAgain());
+    closeAll();
+}
+
+TEST (NavBarWindowed, TheEditorWaitsForEveryDeviceEffect)
+{
+    // The device lists a module of its own that it cannot send: the program lacks that effect.
+    using strumwell::test::EffectListBuilder;
+    auto& files = device().getFileSystem().store();
+    const auto withMissing = EffectListBuilder()
+                                 .section (4).record ({ "CHORUS.VD2", "2.0", 0x04000020 })
+                                 .section (5).record ({ "DELAY.VD2", "1.01", 0x05000010 })
+                                 .record ({ "LOST.VD2", "1.0", 0x050000F6 })
+                                 .buildBytes();
+    const auto reconnectWith = [&] (const std::vector<uint8_t>& list) {
+        if (SW::getInstance()->isConnected() && ! strumwell::test::disconnectSharedWindow())
+            return false;
+        files.store ("FLST_SEQ.VT2", list, 0);
+        return strumwell::test::connectSharedWindow();
+    };
+
+    ASSERT_TRUE (strumwell::test::connectSharedWindow());
+    bar().selectPage (NavBarComponent::Editor, true);
+    ASSERT_TRUE (reconnectWith (withMissing));
+    EXPECT_FALSE (SW::getInstance()->allDeviceEffectsAvailable());
+    EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getSelectedPage() == NavBarComponent::Effect; }, 3000))
+        << "the Editor page is left";
+    EXPECT_FALSE (bar().getButton (NavBarComponent::Editor).isEnabled());
+    EXPECT_TRUE (bar().getButton (NavBarComponent::Patch).isEnabled());
+    strumwell::test::saveSharedWindowPicture ("navbar-effect-missing");
+
+    ASSERT_TRUE (reconnectWith (DemoEffectList::make()));
+    EXPECT_TRUE (SW::getInstance()->allDeviceEffectsAvailable());
+    EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getButton (NavBarComponent::Editor).isEnabled(); }, 3000));
+    closeAll();
 }
 
 // Last: it turns the device into another model.

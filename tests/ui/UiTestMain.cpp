@@ -32,6 +32,7 @@ struct FailOnJuceAssert : juce::Logger
 
 std::unique_ptr<SimulatedDevicePlug> testDevice;
 std::string origin;
+strumwell::test::FixtureServer* fixtureServer = nullptr;
 } // namespace
 
 namespace strumwell::test
@@ -44,6 +45,11 @@ SimulatedDevicePlug& UiTestEnvironment::device()
 std::string UiTestEnvironment::serverOrigin()
 {
     return origin;
+}
+
+FixtureServer& UiTestEnvironment::server()
+{
+    return *fixtureServer;
 }
 
 std::string UiTestEnvironment::screenshotFolder()
@@ -62,6 +68,7 @@ int main (int argc, char** argv)
     // The online services reach the fixture tree; the program's resources are the build's.
     strumwell::test::FixtureServer server (STRUMWELL_FIXTURE_DIR "/server");
     origin = server.origin();
+    fixtureServer = &server;
     setenv ("STRUMWELL_SITE_URL", (origin + "/").c_str(), 1);
     setenv ("STRUMWELL_ARCHIVE_URL", origin.c_str(), 1);
     setenv ("STRUMWELL_RESOURCES_DIR", STRUMWELL_UI_RESOURCES_DIR, 1);

@@ -21,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 using strumwell::test::runMessageLoopUntil;
 
 namespace
@@ -163,14 +161,11 @@ TEST (DialogsWindowed, PatchPropertiesOnADevicePatch)
     auto patch = copyOfPatch (0);
     const auto oldName = patch.name;
     EXPECT_EQ (oldName, "Clean     ") << "the device pads names";
-    // The device's effects, as the effect synchronisation would list them.
-    VdlEffect delay, chorus;
-    for (auto [effect, id, name] : { std::tuple { &delay, 0x05000010u, "Delay" }, std::tuple { &chorus, 0x04000020u, "Chorus" } })
+    // The device's own effects, as the connect's effect synchronisation listed them.
     {
-        effect->id = id;
-        effect->name = name;
-        effect->loadState = VdlEffect::loaded;
-        SW::getInstance()->getDeviceEffects().add (effect);
+        auto& list = SW::getInstance()->getDeviceEffects();
+        ASSERT_NE (list.findById (0x05000010), nullptr) << "DELAY";
+        ASSERT_NE (list.findById (0x04000020), nullptr) << "CHORUS";
     }
 
     juce::String effects;
@@ -181,8 +176,6 @@ TEST (DialogsWindowed, PatchPropertiesOnADevicePatch)
             dialog.getNameEditor().setText ("Renamed", false);
             dialog.getOkButton().triggerClick();
         });
-    SW::getInstance()->getDeviceEffects().remove (&delay);
-    SW::getInstance()->getDeviceEffects().remove (&chorus);
     EXPECT_EQ (result, 1);
     EXPECT_EQ (patch.name, "Renamed");
     EXPECT_EQ (juce::StringArray::fromLines (effects.trimEnd()).size(), slots) << effects;
@@ -229,40 +222,27 @@ TEST (DialogsWindowed, GroupAndIRDialogs)
 TEST (DialogsWindowed, EffectPropertiesOfADeviceEffect)
 {
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
-    // A record of its own on the controller's device list, as the effect synchronisation puts
-    // them there (an id the simulated device's own list does not hold).
-    VdlEffect effect;
-    effect.id = 0x050000AA;
-    effect.name = "DELAY";
-    effect.description = "A clean digital delay with tap tempo and a soft, darkening repeat.";
-    const std::pair<const char*, size_t> params[] = { { "Time", 160 }, { "FB", 40 }, { "Mix", 70 }, { "Tone", 20 },
-                                                      { "Level", 60 } };
-    for (const auto& [name, length] : params)
+    // DELAY as the device lists it, with what its fixture module says of it.
+    const uint32_t delayId = 0x05000010;
+    size_t params = 0;
+    juce::Rectangle<int> iconSize;
     {
-        VdlParamInfo param;
-        param.name = name;
-        param.explanation = std::string ("Sets the ") + name + " of the repeats. ";
-        while (param.explanation.size() < length)
-            param.explanation += "More text. ";
-        param.explanation.resize (length);
-        param.blackback = param.name == "Time";
-        param.pedal = param.name == "Mix";
-        effect.params.push_back (param);
+        auto* sw = SW::getInstance();
+        std::lock_guard<std::recursive_mutex> guard (sw->getDataLock());
+        auto* delay = sw->getDeviceEffects().findById (delayId);
+        ASSERT_NE (delay, nullptr);
+        ASSERT_EQ (delay->loadState.load(), VdlEffect::loaded);
+        params = delay->params.size();
+        if (auto image = delay->icon.getImage(); image != nullptr)
+            iconSize = image->getBounds();
     }
-    juce::Image icon (juce::Image::ARGB, 96, 64, true);
-    {
-        juce::Graphics g (icon);
-        g.setColour (juce::Colour (246, 171, 109));
-        g.fillRoundedRectangle (8.0f, 8.0f, 80.0f, 48.0f, 8.0f);
-    }
-    effect.icon.image = std::make_shared<juce::Image> (icon);
-    effect.loadState = VdlEffect::loaded;
-    auto& list = SW::getInstance()->getDeviceEffects();
-    list.add (&effect);
+    EXPECT_EQ (params, 3u) << "Time, F.B, Mix";
+    ASSERT_FALSE (iconSize.isEmpty()) << "the module's picture";
 
     int rows = -1;
     juce::Rectangle<int> picture;
-    EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (effect.id), "Effect Properties", 535, 337,
+    juce::String description;
+    EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (delayId), "Effect Properties", 535, 337,
                                                        "dialog-effect-properties",
                                                        [&] (EffectPropertiesComponent& dialog) {
                                                            rows = dialog.getNumRows();
@@ -270,9 +250,9 @@ TEST (DialogsWindowed, EffectPropertiesOfADeviceEffect)
                                                            dialog.getOkButton().triggerClick();
                                                        }),
                1);
-    list.remove (&effect);
-    EXPECT_EQ (rows, 5);
-    EXPECT_EQ (picture, juce::Rectangle<int> (76, 40, 48, 32));
+    EXPECT_EQ (rows, (int) params);
+    const int w = iconSize.getWidth() / 2, h = iconSize.getHeight() / 2;
+    EXPECT_EQ (picture, juce::Rectangle<int> (124 - w, 40, w, h)) << "at half size, its right edge at 124";
 
     EXPECT_EQ (runModally<EffectPropertiesComponent> (new EffectPropertiesComponent (0x05000077), "Effect Properties", 535, 337,
                                                        "dialog-effect-properties-gone",
@@ -380,4 +360,83 @@ TEST (DialogsWindowed, SavePatchIntoItsOwnSlotAndWithAnEmptyList)
     delete dialog;
     EXPECT_TRUE (requestsWith (patchSaveKey()).empty());
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
+}
+
+TEST (DialogsWindowed, SavePatchStepsWhileAStepButtonIsHeld)
+{
+    ASSERT_TRUE (connectWithDemoPatches());
+    const int count = patchCount();
+    ASSERT_GT (count, 3);
+
+    struct ClickTimes : juce::Button::Listener
+    {
+        std::vector<juce::uint32> at;
+        void buttonClicked (juce::Button*) override { at.push_back (juce::Time::getMillisecondCounter()); }
+    };
+    // The mouse as the window's peer reports it: pressed on the button, held, released. Run as a
+    // message of its own: inside a timer's callback the framework's timers fire early.
+    struct Held
+    {
+        juce::uint32 pressed = 0;
+        int from = -1; // the target when the press began
+    };
+    const auto hold = [] (SavePatchDialogComponent& dialog, juce::Button& button, ClickTimes& clicks) {
+        Held held;
+        auto* peer = dialog.getPeer();
+        if (peer == nullptr)
+            return held;
+        const auto at = peer->getComponent().getLocalPoint (&button, button.getLocalBounds().getCentre().toFloat());
+        const auto mouse = [&] (juce::ModifierKeys mods) {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+        };
+        // The pointer itself goes there too: the held button asks where it is. The window is raised
+        // first, so that the X server's crossing events (no button held) come before the press.
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (
+            button.localPointToGlobal (button.getLocalBounds().getCentre()).toFloat());
+        dialog.getTopLevelComponent()->toFront (true);
+        runMessageLoopUntil ([] { return false; }, 300);
+        button.addListener (&clicks);
+        // A late crossing event of the real pointer can still release the button: press again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            clicks.at.clear();
+            held.from = dialog.getTargetIndex();
+            mouse ({});
+            held.pressed = juce::Time::getMillisecondCounter();
+            mouse (juce::ModifierKeys::leftButtonModifier);
+            runMessageLoopUntil ([&] { return clicks.at.size() >= 2 || button.getState() != juce::Button::buttonDown; }, 3000);
+            const bool stillDown = button.getState() == juce::Button::buttonDown;
+            mouse ({}); // the release is a click of its own
+            if (stillDown)
+                break;
+            runMessageLoopUntil ([] { return false; }, 300);
+        }
+        button.removeListener (&clicks);
+        return held;
+    };
+    for (const bool next : { true, false })
+    {
+        SCOPED_TRACE (next ? "Next" : "Prev");
+        ClickTimes clicks;
+        Held held;
+        int target = -1;
+        const auto picture = next ? "dialog-save-patch-held" : "dialog-save-patch-held-prev";
+        const auto drive = [&] (SavePatchDialogComponent& dialog) {
+            juce::MessageManager::callAsync ([&, safe = juce::Component::SafePointer<SavePatchDialogComponent> (&dialog)] {
+                if (safe == nullptr)
+                    return;
+                held = hold (*safe, next ? safe->getNextButton() : safe->getPrevButton(), clicks);
+                target = safe->getTargetIndex();
+                safe->getCancelButton().triggerClick();
+            });
+        };
+        EXPECT_EQ (runModally<SavePatchDialogComponent> (new SavePatchDialogComponent (0), "Save Changes", 352, 124, picture, drive), 0);
+        ASSERT_EQ (clicks.at.size(), 3u);
+        const auto first = clicks.at[0] - held.pressed, every = clicks.at[1] - clicks.at[0];
+        EXPECT_GE (first, 450u) << "the first repeat after half a second";
+        EXPECT_GE (every, 150u) << "then about every 250 ms";
+        EXPECT_LT (every, 600u);
+        EXPECT_EQ (target, (held.from + (next ? 3 : count - 3)) % count);
+    }
 }
