@@ -20,6 +20,7 @@ public:
     {
         std::string name;
         std::string value; // raw bytes: a leading byte 0x16..0x1A carries a code
+        int followsField = -1; // >= 0: the value text is that field of the slot's edit-buffer record
     };
 
     struct Slot
@@ -36,6 +37,9 @@ public:
     void clear();
 
 private:
+    std::string followedText (int slot, int field) const;
+
+    SimulatedDevice& device;
     StepFaults& faults;
     mutable std::mutex lock;
     std::map<int, Slot> slots;

@@ -39,6 +39,8 @@ bool applyToPatch (EditBufferBlock& block, const EditBufferChanges::Change& chan
         case 9: return block.moveUnit (v & 0x7F, (v >> 7) & 0x7F);
         default: break;
     }
+    if (p >= 3 && p <= 6) // the foot switch of a first-generation device: window position p - 3
+        return block.setRecordField (block.getWord (8) + (unsigned) (p - 3), 0, v != 0 ? 1 : 0);
     if (p >= 57 && p <= 61)
         return block.setWord (20u + (unsigned) (p - 57), v);
     return false;
