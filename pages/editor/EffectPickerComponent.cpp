@@ -60,7 +60,7 @@ bool EffectPickerComponent::keyPressed (const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::leftKey)
     {
-        if (! categoryList.hasKeyboardFocus (true))
+        if (! categoryList.hasKeyboardFocus (true) && categoryList.isShowing())
             categoryList.grabKeyboardFocus();
         return true;
     }
@@ -68,7 +68,8 @@ bool EffectPickerComponent::keyPressed (const juce::KeyPress& key)
     {
         if (! typeList.hasKeyboardFocus (true))
         {
-            typeList.grabKeyboardFocus();
+            if (typeList.isShowing()) // only what is on screen takes the focus
+                typeList.grabKeyboardFocus();
             typeList.selectRow (0);
         }
         return true;

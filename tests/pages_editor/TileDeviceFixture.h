@@ -23,6 +23,16 @@ struct TileEffects
     static constexpr uint32_t twoSlot = 0x01000110, plain = 0x01000111, rhythm = 0x1E000112, fourth = 0x04000113,
                               thirtyFirst = 0x1F000114, far = 0x01000115;
     static std::vector<uint32_t> slots() { return { twoSlot, 1, plain, rhythm, fourth, thirtyFirst, far }; }
+    static std::string categoryNameOf (uint32_t id)
+    {
+        switch (id >> 24)
+        {
+            case 30: return "RHYTHM";
+            case 4: return "DYN";
+            case 31: return "FILTER";
+            default: return "MOD";
+        }
+    }
     static std::string nameOf (uint32_t id)
     {
         switch (id)
@@ -90,7 +100,7 @@ protected:
             e->name = TileEffects::nameOf (id);
             e->id = id;
             e->infoFlags = id == TileEffects::twoSlot ? 1 | 4 : 0;
-            e->versionText = id == TileEffects::rhythm ? "RHYTHM" : "MOD";
+            e->versionText = TileEffects::categoryNameOf (id);
             e->availability = 0;
             e->dspLoad = 100.0f;
             e->loadState = VdlEffect::loaded;

@@ -41,6 +41,7 @@ TEST_F (TileDeviceTest, TilesShowTheEditingPatch)
     EXPECT_TRUE (first->getInfo().valid);
     EXPECT_EQ (second->getInfo().params.at (0).paramIndex, 4);
     EXPECT_EQ (chorus->getInfo().typeName, "MOD");
+    EXPECT_EQ (tileFor (rig.sw(), 3, 4)->getInfo().typeName, "DYN");
     ASSERT_EQ (chorus->getInfo().params.size(), 4u);
     EXPECT_EQ (chorus->getInfo().params[1].max, 100);
     EXPECT_EQ (chorus->getInfo().params[1].valueText, "11");
