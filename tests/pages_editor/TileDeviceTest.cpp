@@ -52,7 +52,7 @@ TEST_F (TileDeviceTest, KnobSendsTheParameterAndStoresItInTheEditingPatch)
 {
     auto tile = tileFor (rig.sw(), 1, 2);
     drag (*tile, 1, { 0.5 });
-    ASSERT_TRUE (waitForChanges (1));
+    ASSERT_TRUE (waitForChanges (2)); // the step and the drag's end
     auto changes = sentChanges (rig.device());
     const auto& last = changes.back();
     EXPECT_EQ (last.target(), 2);
@@ -68,7 +68,7 @@ TEST_F (TileDeviceTest, KnobSendsTheParameterAndStoresItInTheEditingPatch)
     rig.device().clearReceived();
     auto far = tileFor (rig.sw(), 5, 6);
     drag (*far, 0, { 0.25 });
-    ASSERT_TRUE (waitForChanges (2));
+    ASSERT_TRUE (waitForChanges (3));
     changes = sentChanges (rig.device());
     // The step and the drag's end each send the value; the window moves once.
     ASSERT_EQ (changes.size(), 3u);
