@@ -37,7 +37,7 @@ void BWTunerComponent::paint (juce::Graphics& g)
     g.setFont (getAppFont (juce::Font::bold, 24.0f));
     g.drawText (noteName (type, controller.isBassDevice(), n), 208, 28, 40, 24, juce::Justification::centred, false);
     g.setFont (getAppFont (juce::Font::bold, 14.0f));
-    g.drawText (juce::String (435 + controller.getTunerCalibration()), getWidth() - 110, 32, 24, 16, juce::Justification::centred, false);
+    g.drawText (referencePitch (controller.getTunerCalibration()), getWidth() - 110, 32, 24, 16, juce::Justification::centred, false);
     if (type != 0)
         g.drawText ("x" + juce::String (controller.getTunerFlat()), getWidth() - 36, 32, 16, 16, juce::Justification::centred, false);
 }

@@ -96,7 +96,7 @@ void ColorTunerComponent::paint (juce::Graphics& g)
                 juce::Justification::centred, false);
     g.setColour (juce::Colour (225, 248, 255));
     g.setFont (getAppFont (juce::Font::bold, 14.0f));
-    g.drawText (juce::String (435 + controller.getTunerCalibration()), getWidth() - 110, 32, 24, 16, juce::Justification::centred, false);
+    g.drawText (referencePitch (controller.getTunerCalibration()), getWidth() - 110, 32, 24, 16, juce::Justification::centred, false);
     if (type != 0)
         g.drawText ("x" + juce::String (controller.getTunerFlat()), getWidth() - 36, 32, 16, 16, juce::Justification::centred, false);
 }

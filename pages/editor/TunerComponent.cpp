@@ -11,6 +11,7 @@ void TunerComponent::hardwareModeEvent (int code)
 {
     if (code != 0 || repaintPending.exchange (true))
         return;
+    ++repaintsQueued;
     juce::MessageManager::callAsync ([target = self] {
         if (auto* tuner = target.getComponent())
         {

@@ -19,11 +19,15 @@ public:
     void hardwareModeEvent (int code) override;
 
     bool isRepaintPending() const { return repaintPending.load(); }
+    // How many repaints new tuner data has queued so far.
+    int getRepaintsQueued() const { return repaintsQueued.load(); }
 
     // The note or string name for the tuner type, device kind (1 bass, anything else guitar) and
     // note index (12: no note; above it shows as none too).
     static juce::String noteName (int tunerType, int deviceKind, int note);
     static juce::Colour darkGrey() { return { 52, 59, 61 }; }
+    // The reference pitch in hertz as the displays show it.
+    static juce::String referencePitch (int calibration) { return juce::String (435 + calibration); }
 
 protected:
     SW& controller;
@@ -32,4 +36,5 @@ private:
     // Made here, on the message thread; the notifying threads only copy it.
     juce::Component::SafePointer<TunerComponent> self { this };
     std::atomic<bool> repaintPending { false };
+    std::atomic<int> repaintsQueued { 0 };
 };
