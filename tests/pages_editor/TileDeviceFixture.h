@@ -70,7 +70,7 @@ protected:
             rig.controllerRig().run (id);
 
         std::vector<EdtbRecord> records;
-        for (auto id : TileEffects::slots())
+        for (auto id : slotIds())
         {
             EdtbRecord r { true, id, {} };
             for (size_t i = 0; i < r.params.size(); ++i)
@@ -80,11 +80,11 @@ protected:
         const auto block = PatchBlockBuilder()
                                .generation (3)
                                .name ("Tiles")
-                               .slots (TileEffects::slots())
+                               .slots (slotIds())
                                .text ("TXE1", "tiles")
                                .text ("TXJ1", "tiles")
                                .effectTable (records)
-                               .patchWords ("PRM2", { 0, 0, 0, 0, 0, 1, 8 })
+                               .patchWords ("PRM2", patchWords())
                                .build();
         const auto* bytes = static_cast<const uint8_t*> (block.getData());
         auto layout = rig.memory().getLayout();
@@ -116,7 +116,7 @@ protected:
         rig.sw().execute (request);
 
         auto& display = rig.device().getPatches().display;
-        for (int s = 0; s < (int) TileEffects::slots().size(); ++s)
+        for (int s = 0; s < (int) slotIds().size(); ++s)
         {
             DeviceDisplay::Slot texts;
             texts.looper = s == 0;
@@ -134,6 +134,11 @@ protected:
         rig.selectOnDevice (0);
         settle();
     }
+
+    // The patch's slots and its first seven words: word 5 marks the looper (slot 0), word 6 the
+    // rhythm unit with the tempo knob (slot 3).
+    virtual std::vector<uint32_t> slotIds() const { return TileEffects::slots(); }
+    virtual std::vector<uint32_t> patchWords() const { return { 0, 0, 0, 0, 0, 1, 8 }; }
 
     void settle()
     {

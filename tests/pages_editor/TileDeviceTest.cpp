@@ -172,7 +172,10 @@ TEST_F (TileDeviceTest, FootSwitchOfAFirstGenerationDevice)
         EXPECT_EQ (c.target(), 10);
         EXPECT_EQ (c.param(), 2 + 3);
     });
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return bufferField (2, 0) == 1; })) << "the last press switched it on";
+    // The device toggles on each single press: off, then on again.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return bufferField (2, 0) == 1; }));
+    tile->footSwitchFired (true, 30000);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return bufferField (2, 0) == 0; })) << "a press switched it off";
 }
 
 class TileLaterGeneration : public TileDeviceTest
