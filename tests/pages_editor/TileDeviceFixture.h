@@ -50,15 +50,18 @@ struct TileEffects
 class TileDeviceTest : public ::testing::Test
 {
 protected:
-    static PatchMemoryRig::Layout layout()
+    static PatchMemoryRig::Layout layout (bool embedded)
     {
         PatchMemoryRig::Layout l;
         l.dataLength = 1024; // seven effect records
+        l.embedded = embedded;
         return l;
     }
 
-    explicit TileDeviceTest (uint32_t generationBits = 0) : rig (layout())
+    explicit TileDeviceTest (uint32_t generationBits = 0, bool embedded = false) : rig (layout (embedded))
     {
+        if (embedded)
+            return; // the layout's own generation
         auto values = rig.device().getRecord().get();
         values.patchSupport.generationBits = generationBits;
         rig.device().getRecord().set (values);

@@ -202,3 +202,22 @@ TEST_F (TileLaterGeneration, FootSwitchTargetsByCategory)
     }
     EXPECT_TRUE (runMessageLoopUntil ([&] { return bufferField (2, 0) == 1; }));
 }
+
+class TileEmbedded : public TileDeviceTest
+{
+protected:
+    TileEmbedded() : TileDeviceTest (0, true) {}
+};
+
+TEST_F (TileEmbedded, FootSwitchSetsTheBypass)
+{
+    auto tile = tileFor (rig.sw(), 1, 2);
+    const auto started = juce::Time::getMillisecondCounter();
+    tile->footSwitchFired (true, 50000);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! sentChanges (rig.device()).empty(); }));
+    const auto change = sentChanges (rig.device()).back();
+    EXPECT_EQ (change.target(), 90);
+    EXPECT_EQ (change.param(), 2);
+    EXPECT_EQ (change.value(), 1u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+}
