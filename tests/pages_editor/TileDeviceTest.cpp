@@ -52,7 +52,8 @@ TEST_F (TileDeviceTest, KnobSendsTheParameterAndStoresItInTheEditingPatch)
 {
     auto tile = tileFor (rig.sw(), 1, 2);
     drag (*tile, 1, { 0.5 });
-    ASSERT_TRUE (waitForChanges (2)); // the step and the drag's end
+    ASSERT_TRUE (waitForChanges (1)); // the step and the drag's end; queued together they coalesce
+    rig.controllerRig().run (0x44);   // behind whatever is still queued
     auto changes = sentChanges (rig.device());
     const auto& last = changes.back();
     EXPECT_EQ (last.target(), 2);
@@ -68,14 +69,16 @@ TEST_F (TileDeviceTest, KnobSendsTheParameterAndStoresItInTheEditingPatch)
     rig.device().clearReceived();
     auto far = tileFor (rig.sw(), 5, 6);
     drag (*far, 0, { 0.25 });
-    ASSERT_TRUE (waitForChanges (3));
+    ASSERT_TRUE (waitForChanges (2));
+    rig.controllerRig().run (0x44);
     changes = sentChanges (rig.device());
-    // The step and the drag's end each send the value; the window moves once.
-    ASSERT_EQ (changes.size(), 3u);
+    // The window moves once; the step and the drag's end send the value (once when they coalesce).
+    ASSERT_GE (changes.size(), 2u);
+    ASSERT_LE (changes.size(), 3u);
     EXPECT_EQ (changes[0].target(), 10);
     EXPECT_EQ (changes[0].param(), 1);
     EXPECT_EQ (changes[0].value(), 2u) << "slot 6 is the last of a five-slot window from 2";
-    for (size_t i : { 1u, 2u })
+    for (size_t i = 1; i < changes.size(); ++i)
     {
         EXPECT_EQ (changes[i].target(), 6);
         EXPECT_EQ (changes[i].param(), 2);
