@@ -42,7 +42,7 @@ DeviceDisplay::DeviceDisplay (SimulatedDevice& d, StepFaults& f) : device (d), f
             appendRecord (body, s, 0, 0, texts.looper ? texts.looperText : texts.onOff);
             for (size_t k = 0; k < texts.knobs.size(); ++k)
             {
-                appendRecord (body, s, (int) k + 2, 1, texts.knobs[k].name);
+                appendRecord (body, s, (int) k + 2, (uint8_t) (1 | (texts.knobs[k].nameFlags & 0x0E)), texts.knobs[k].name);
                 const auto& knob = texts.knobs[k];
                 appendRecord (body, s, (int) k + 2, 0, knob.followsField >= 0 ? followedText (s, knob.followsField) : knob.value);
             }

@@ -48,6 +48,35 @@ TEST_F (TileDeviceTest, TilesShowTheEditingPatch)
     EXPECT_DOUBLE_EQ (chorus->getKnob (1).getValue(), 0.11);
 }
 
+TEST_F (TileDeviceTest, DisplayRecordsBecomeNotesMultipliersAndTextOnlyValues)
+{
+    DeviceDisplay::Slot texts;
+    const std::vector<std::pair<std::string, uint8_t>> knobs { { "\x19 x4", 0 }, { "\x1A" "3", 0 }, { "Hall", 4 }, { "\x17.", 0 } };
+    for (size_t k = 0; k < knobs.size(); ++k)
+    {
+        DeviceDisplay::Knob knob;
+        knob.name = "K" + std::to_string (k);
+        knob.value = knobs[k].first;
+        knob.nameFlags = knobs[k].second;
+        texts.knobs.push_back (knob);
+    }
+    rig.device().getPatches().display.setSlot (2, texts);
+    rig.sw().requestDisplayParams (2, false, 0);
+    auto tile = tileFor (rig.sw(), 1, 2);
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        tile->refreshEffectInfo();
+        return tile->getInfo().params.size() == 4 && tile->getInfo().params[2].valueText == "Hall";
+    }));
+    const auto& p = tile->getInfo().params;
+    EXPECT_EQ (p[0].noteCode, 0x19);
+    EXPECT_EQ (p[0].multiplier, 4);
+    EXPECT_EQ (p[1].noteCode, 0x1A33);
+    EXPECT_TRUE (p[2].textOnly);
+    EXPECT_EQ (p[2].noteCode, 0);
+    EXPECT_FALSE (p[0].textOnly);
+    EXPECT_EQ (p[3].noteCode, 0x172E);
+}
+
 TEST_F (TileDeviceTest, KnobSendsTheParameterAndStoresItInTheEditingPatch)
 {
     auto tile = tileFor (rig.sw(), 1, 2);
