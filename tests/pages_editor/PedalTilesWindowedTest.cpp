@@ -173,9 +173,11 @@ TEST_F (PedalTilesWindowed, TilesKnobsSwitchPickerAndTuners)
     tuners.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     tuners.setVisible (true);
     auto stream = [&] (uint8_t note, uint8_t last) {
+        std::vector<std::pair<uint8_t, uint8_t>> readings;
         for (int i = 0; i < 40; ++i)
-            rig.device().getTuner().sendTunerData (note, (uint8_t) (last + i % 5));
-        rig.device().getTuner().sendTunerData (note, last);
+            readings.push_back ({ note, (uint8_t) (last + i % 5) });
+        readings.push_back ({ note, last });
+        rig.device().getTuner().streamReadings (readings, 2);
         const int bwBefore = bw.getRepaintsQueued(), colourBefore = colour.getRepaintsQueued();
         EXPECT_TRUE (runMessageLoopUntil ([&] {
             return bw.getRepaintsQueued() > bwBefore - 1 && colour.getRepaintsQueued() > colourBefore - 1
