@@ -17,7 +17,7 @@ namespace
 int inkOn (const juce::Image& image, juce::Rectangle<float> area, float s)
 {
     const int all = (int) (area.getWidth() * s + 0.5f) * (int) (area.getHeight() * s + 0.5f);
-    return std::max (0, all - pixelsNear (image, area, s, PedalTilePainter::panel(), 30) - 0);
+    return std::max (0, all - pixelsNear (image, area, s, PedalTilePainter::panel(), 30));
 }
 } // namespace
 
@@ -63,19 +63,10 @@ protected:
     juce::Image paint (int kind, const PedalTileInfo& info, int width)
     {
         auto t = tile (kind, info, width);
-        auto image = strumwell::test::paintComponent (*t, juce::Colours::black);
-        if (const char* dump = std::getenv ("STRUMWELL_DUMP_TILE"))
-        {
-            juce::File file (juce::String (dump) + "/tile" + juce::String (++dumped) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
-        return image;
+        return strumwell::test::paintComponent (*t, juce::Colours::black);
     }
 
     ControllerRig rig;
-    int dumped = 0;
 };
 } // namespace
 
