@@ -153,7 +153,11 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
            std::tuple { "BM_IrPoolSave", "BM_IrPoolPlainWrite", "saving the IR pool index (temporary file and rename)",
                         "a plain stream write", 1.5, "<= 1.5x" },
            std::tuple { "BM_IrPoolAddDropped", "BM_IrPoolPlainCopies", "adding 100 dropped 1 MB files to the IR pool",
-                        "copying them with copyFileTo", 1.2, "<= 1.2x" } })
+                        "copying them with copyFileTo", 1.2, "<= 1.2x" },
+           std::tuple { "BM_TileDragStep", "BM_TilePaint", "one knob-drag step of a pedal tile, painted",
+                        "painting the tile alone", 1.5, "<= 1.5x" },
+           std::tuple { "BM_TileRefresh", "BM_TilePaint", "a tile's refresh from the controller and its knobs",
+                        "painting the tile alone", 0.2, "<= 0.2x" } })
     {
         if (! results.has (name) || ! results.has (base))
             continue;
@@ -162,6 +166,10 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
         table.add ({ label, run, "us", baseLabel, floor, ratioText (run, floor), goalText,
                      floor > 0.0 && run <= goal * floor, true });
     }
+
+    if (results.has ("BM_TileDrag100"))
+        table.add ({ "a 100-step knob drag on the link", results.counter ("BM_TileDrag100", "drag_bytes"), "bytes",
+                     "its messages", results.counter ("BM_TileDrag100", "drag_messages"), "", "", true, false });
 
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
     const double parsed = MemoryProbe::measure (program, MemoryProbe::Work::parseBlocks);

@@ -38,6 +38,15 @@ void DeviceTuner::sendTunerData (uint8_t note, uint8_t value)
     device.sendUnsolicited (juce::MidiMessage (0xB0, 0x63, value & 0x7F));
 }
 
+void DeviceTuner::streamReadings (const std::vector<std::pair<uint8_t, uint8_t>>& readings, int intervalMs)
+{
+    for (const auto& [note, value] : readings)
+    {
+        device.sendUnsolicited (juce::MidiMessage (0xB0, 0x62, note & 0x7F), intervalMs);
+        device.sendUnsolicited (juce::MidiMessage (0xB0, 0x63, value & 0x7F));
+    }
+}
+
 void DeviceTuner::sendEntered()
 {
     on = true;

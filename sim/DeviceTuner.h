@@ -16,6 +16,8 @@ public:
     explicit DeviceTuner (SimulatedDevice& device);
 
     void sendTunerData (uint8_t note, uint8_t value);
+    // Sends the readings (note, value) one every intervalMs, behind what is already queued.
+    void streamReadings (const std::vector<std::pair<uint8_t, uint8_t>>& readings, int intervalMs);
     void sendEntered();
     void sendLeft();
     bool isOn() const { return on; }

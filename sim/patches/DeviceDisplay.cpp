@@ -1,6 +1,7 @@
 #include "sim/patches/DeviceDisplay.h"
 
 #include "sim/SimulatedDevice.h"
+#include "sim/patches/EditBufferBlock.h"
 
 #include "protocol/support/Constants.h"
 
@@ -19,7 +20,7 @@ void appendRecord (std::vector<uint8_t>& body, int slot, int param, uint8_t flag
 }
 } // namespace
 
-DeviceDisplay::DeviceDisplay (SimulatedDevice& device, StepFaults& f) : faults (f)
+DeviceDisplay::DeviceDisplay (SimulatedDevice& d, StepFaults& f) : device (d), faults (f)
 {
     using Replies = SimulatedDevice::Replies;
     device.setHandler (SimulatedDevice::makerKey ({ 0x64, 0x02 }), [this] (const SimulatedDevice::Request& request) {
@@ -41,8 +42,9 @@ DeviceDisplay::DeviceDisplay (SimulatedDevice& device, StepFaults& f) : faults (
             appendRecord (body, s, 0, 0, texts.looper ? texts.looperText : texts.onOff);
             for (size_t k = 0; k < texts.knobs.size(); ++k)
             {
-                appendRecord (body, s, (int) k + 2, 1, texts.knobs[k].name);
-                appendRecord (body, s, (int) k + 2, 0, texts.knobs[k].value);
+                appendRecord (body, s, (int) k + 2, (uint8_t) (1 | (texts.knobs[k].nameFlags & 0x0E)), texts.knobs[k].name);
+                const auto& knob = texts.knobs[k];
+                appendRecord (body, s, (int) k + 2, 0, knob.followsField >= 0 ? followedText (s, knob.followsField) : knob.value);
             }
         }
         return Replies { SimulatedDevice::sysEx (body) };
@@ -59,4 +61,12 @@ void DeviceDisplay::clear()
 {
     std::lock_guard<std::mutex> guard (lock);
     slots.clear();
+}
+
+std::string DeviceDisplay::followedText (int slot, int field) const
+{
+    EditBufferBlock block;
+    if (! block.read (device.getPatches().memory.getEditBuffer()))
+        return "?";
+    return std::to_string (block.getRecordField ((unsigned) slot, (unsigned) field));
 }

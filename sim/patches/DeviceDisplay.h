@@ -20,6 +20,8 @@ public:
     {
         std::string name;
         std::string value; // raw bytes: a leading byte 0x16..0x1A carries a code
+        int followsField = -1; // >= 0: the value text is that field of the slot's edit-buffer record
+        uint8_t nameFlags = 0;  // bits 1-3 of the name record's flags (bit 2: the value shows as text only)
     };
 
     struct Slot
@@ -36,6 +38,9 @@ public:
     void clear();
 
 private:
+    std::string followedText (int slot, int field) const;
+
+    SimulatedDevice& device;
     StepFaults& faults;
     mutable std::mutex lock;
     std::map<int, Slot> slots;

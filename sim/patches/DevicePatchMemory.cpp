@@ -89,6 +89,12 @@ void DevicePatchMemory::setEchoOrigin (uint8_t origin)
     echoOrigin = origin;
 }
 
+void DevicePatchMemory::setEchoUnitEdits (bool echo)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    echoUnitEdits = echo;
+}
+
 std::vector<unsigned> DevicePatchMemory::getWrittenSlots() const
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -384,8 +390,15 @@ DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uin
     std::lock_guard<std::mutex> guard (lock);
     change.kind = toPatch ? EditBufferChanges::Kind::Patch
                           : (target == nameTarget ? EditBufferChanges::Kind::Name : EditBufferChanges::Kind::Slot);
-    if (EditBufferChanges::apply (editBuffer, layout.dataLength, change, device.getPatches().settings))
+    const bool applied = EditBufferChanges::apply (editBuffer, layout.dataLength, change, device.getPatches().settings);
+    if (applied)
         editBufferStored = false;
+    if (applied && echoUnitEdits && change.kind == EditBufferChanges::Kind::Slot && target < 90 && param >= 2)
+    {
+        auto copy = body;
+        copy[5] = 2;
+        return { SimulatedDevice::sysEx (copy) };
+    }
     if (dump)
         return { DevicePatchMessages::editBuffer (bufferFlag(), editBuffer, false) };
     if (echo)

@@ -44,6 +44,9 @@ public:
     void setEditBufferFlag (uint8_t flag);
     // The origin byte the device's echoes of parameter changes carry.
     void setEchoOrigin (uint8_t origin);
+    // When set, each unit-parameter edit the device applies is answered with a parameter change
+    // of origin 2, as the device confirms an editor's own edit (the editor refreshes its texts).
+    void setEchoUnitEdits (bool echo);
     // Slots written by patch-data messages, in arrival order.
     std::vector<unsigned> getWrittenSlots() const;
 
@@ -92,4 +95,5 @@ private:
     std::vector<unsigned> writtenSlots;
     std::chrono::steady_clock::time_point holdUntil {};
     bool importedBuffer = false; // the edit buffer holds an import of the selected patch
+    bool echoUnitEdits = false;
 };

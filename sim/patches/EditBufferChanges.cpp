@@ -39,6 +39,11 @@ bool applyToPatch (EditBufferBlock& block, const EditBufferChanges::Change& chan
         case 9: return block.moveUnit (v & 0x7F, (v >> 7) & 0x7F);
         default: break;
     }
+    if (p >= 3 && p <= 6) // a first-generation foot switch at window position p - 3: a press (1) toggles
+    {
+        const unsigned slot = block.getWord (8) + (unsigned) (p - 3);
+        return v == 1 && block.setRecordField (slot, 0, block.getRecordField (slot, 0) != 0 ? 0 : 1);
+    }
     if (p >= 57 && p <= 61)
         return block.setWord (20u + (unsigned) (p - 57), v);
     return false;

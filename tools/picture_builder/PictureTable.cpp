@@ -4,6 +4,7 @@
 #include "SaveDialogPictures.h"
 #include "PanelPictures.h"
 #include "IRPictures.h"
+#include "PedalPictures.h"
 
 #include <cmath>
 
@@ -86,6 +87,7 @@ const std::vector<PictureRecipe>& pictureTable()
         appendSaveDialogPictures (all);
         appendPanelPictures (all);
         appendIRPictures (all);
+        appendPedalPictures (all);
         return all;
     }();
     return table;
