@@ -3,6 +3,7 @@
 #include "NavBarPictures.h"
 #include "SaveDialogPictures.h"
 #include "PanelPictures.h"
+#include "PatchPagePictures.h"
 
 #include <cmath>
 
@@ -84,6 +85,7 @@ const std::vector<PictureRecipe>& pictureTable()
         appendNavBarPictures (all);
         appendSaveDialogPictures (all);
         appendPanelPictures (all);
+        appendPatchPagePictures (all);
         return all;
     }();
     return table;
