@@ -2,6 +2,7 @@
 
 #include "app/panels/SettingsComponent.h"
 #include "app/shell/MainWindow.h"
+#include "library/PatchPoolItem.h"
 
 const std::vector<ScreenState>& screenStates()
 {
@@ -51,6 +52,26 @@ const std::vector<ScreenState>& screenStates()
         { "device-settings", true, "effect", [] (MainWindow& w) { w.getContent().showDeviceSettings(); }, DeviceState::Connected },
         // A VX-20IR with firmware older than the fixture's, which marks it for update.
         { "firmware-update", true, "effect", {}, DeviceState::UpgradingFirmware, -1, 0.0, nullptr, 0x6E001900, "1.40" },
+        // Two device rows selected, and a fresh backup selected in the focused pool: "Restore All" shows.
+        { "patch-backup-selected", true, "patch",
+          [] (MainWindow& w) {
+              auto& page = w.getContent().getPatchPage();
+              page.buttonClicked (&page.getBackupAllButton());
+              page.getPatchList().selectRow (1);
+              page.getPatchList().selectRow (2, false, false);
+              auto& pool = page.getPatchPool();
+              auto* root = pool.getRootItem();
+              for (int i = 0; root != nullptr && i < root->getNumSubItems(); ++i)
+                  if (auto* item = dynamic_cast<PatchPoolItem*> (root->getSubItem (i)); item != nullptr && item->isBackupGroup())
+                  {
+                      pool.tree.clearSelectedItems();
+                      item->setSelected (true, true);
+                      break;
+                  }
+              pool.tree.grabKeyboardFocus();
+              pool.sendChangeMessage();
+          },
+          DeviceState::Connected },
     };
     return states;
 }

@@ -331,16 +331,22 @@ void PatchListComponent::listBoxItemClicked (int row, const juce::MouseEvent& ev
         showPopupMenu (row);
 }
 
-void PatchListComponent::showPopupMenu (int row)
+juce::PopupMenu PatchListComponent::createRowMenu()
 {
-    if (onEditorPage)
-        return;
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&getLookAndFeel());
     menu.addItem (1, TRANS ("Save to Patch Pool"));
     menu.addItem (2, TRANS ("Read from Patch Pool"), patchPool != nullptr && patchPool->getNumSelectedPatches() > 0);
     menu.addItem (3, TRANS ("Undo"), undo.canUndo());
     menu.addItem (4, TRANS ("Properties..."));
+    return menu;
+}
+
+void PatchListComponent::showPopupMenu (int row)
+{
+    if (onEditorPage)
+        return;
+    auto menu = createRowMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
                         juce::ModalCallbackFunction::forComponent (menuCallback, this, row));
 }

@@ -63,6 +63,8 @@ public:
     void setCellText (int columnId, int row, const juce::String& text) override;
 
     void showPopupMenu (int row);
+    // The row menu's items, enabled as they are now.
+    juce::PopupMenu createRowMenu();
     void menuItemChosen (int result, int row);
     void showPatchProperties();
 

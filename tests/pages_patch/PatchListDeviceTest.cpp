@@ -1,6 +1,7 @@
 #include "PatchListRig.h"
 
 #include "app/dialogs/PatchPropertiesComponent.h"
+#include "app/dialogs/SavePatchDialogComponent.h"
 #include "controller/core/SW.h"
 #include "support/TestEnvironment.h"
 
@@ -289,5 +290,109 @@ TEST (PatchListDevice, TheListEmptiesOnDisconnectAndAReplacedListDuringAQuestion
     rig.list->setCellText (2, 3, "Gone");
     rig.list->showPatchProperties();
     EXPECT_EQ (rig.list->getLastSelectedRow(), -1);
+}
+} // namespace strumwell::test
+
+namespace strumwell::test
+{
+namespace
+{
+// A click on the list as the table's rows report it.
+juce::MouseEvent clickOn (juce::Component& component, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &component, &component, now, {}, now, 1, false };
+}
+
+std::vector<bool> enabledItems (const juce::PopupMenu& menu)
+{
+    std::vector<bool> enabled;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        enabled.push_back (it.getItem().isEnabled);
+    return enabled;
+}
+} // namespace
+
+TEST (PatchListDevice, TheRowMenuOffersWhatCanBeDone)
+{
+    PatchListRig rig;
+    EXPECT_EQ (enabledItems (rig.list->createRowMenu()), (std::vector<bool> { true, false, false, true }))
+        << "no pool patch selected, nothing to undo";
+    rig.pool.selectOnly ({ rig.pool.item ("Heavy", "Crunch") });
+    rig.list->setCellText (2, 0, "Renamed");
+    EXPECT_EQ (enabledItems (rig.list->createRowMenu()), (std::vector<bool> { true, true, true, true }));
+
+    // "Save to Patch Pool" with two rows selected makes a new group of both, in row order.
+    rig.list->selectRow (3);
+    rig.list->selectRow (1, false, false);
+    const int before = rig.pool.panel->getRootItem()->getNumSubItems();
+    rig.list->menuItemChosen (1, 3);
+    ASSERT_EQ (rig.pool.panel->getRootItem()->getNumSubItems(), before + 1);
+    EXPECT_NE (rig.pool.item ("New Patch Group 1", "Patch 1"), nullptr);
+    EXPECT_NE (rig.pool.item ("New Patch Group 1", "Patch 3"), nullptr);
+
+    // The editor page never shows a menu; a menu choice for a row that is gone does nothing.
+    rig.list->menuItemChosen (4, 99);
+}
+
+TEST (PatchListDevice, PropertiesAfterARenameJoinItsUndoStep)
+{
+    PatchListRig rig;
+    rig.list->listBoxItemClicked (2, clickOn (*rig.list));
+    EXPECT_EQ (rig.list->getLastClickedRow(), 2);
+    rig.list->setCellText (2, 2, "Cell");
+    rig.pool.device.sw().waitForControllerThreads();
+    rig.answer = [] (juce::Component* content) {
+        auto* form = dynamic_cast<PatchPropertiesComponent*> (content);
+        if (form == nullptr)
+            return 0;
+        EXPECT_EQ (form->getNameEditor().getText(), "Cell");
+        form->getNameEditor().setText ("Dialog");
+        form->getCommentEditor().setText ("Said so");
+        form->buttonClicked (&form->getOkButton());
+        return form->getChosenResult();
+    };
+    rig.list->showPatchProperties();
+    EXPECT_EQ (rig.list->getCellText (2, 2), "Dialog");
+    EXPECT_EQ (rig.list->getCellText (3, 2), "Said so");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.pool.deviceName (2) == "Dialog"; }));
+
+    rig.pool.undo.undo();
+    rig.list->refreshRows();
+    EXPECT_EQ (rig.list->getCellText (2, 2), "Patch 2") << "one Undo reverts both";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.pool.deviceName (2) == "Patch 2"; }));
+    EXPECT_FALSE (rig.pool.undo.canUndo());
+}
+
+TEST (PatchListDevice, CancelInSaveChangesDiscardsTheEditsAndSelectsTheNewRow)
+{
+    PatchListRig rig (true);
+    rig.pool.device.selectOnDevice (1);
+    rig.list->selectEditingPatchRowAsync (false);
+    rig.pool.device.turnKnob (1, 0, 0, 5);
+    ASSERT_TRUE (rig.pool.device.sw().isCurrentPatchEdited());
+    int source = -1;
+    rig.answer = [&] (juce::Component* content) {
+        if (auto* dialog = dynamic_cast<SavePatchDialogComponent*> (content))
+            source = dialog->getSourceIndex();
+        return 0;
+    };
+    rig.list->selectRow (3);
+    EXPECT_EQ (source, 1) << "the patch being left";
+    EXPECT_FALSE (rig.pool.device.sw().isCurrentPatchEdited());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.pool.device.sw().getEditingPatchIndex() == 3; }));
+    EXPECT_EQ (rig.list->getLastSelectedRow(), 3);
+
+    // With global setting 15 on nothing is asked.
+    {
+        std::lock_guard<std::recursive_mutex> guard (rig.pool.device.sw().getDataLock());
+        rig.pool.device.sw().getDeviceData().autoSave = true;
+    }
+    rig.pool.device.sw().waitForControllerThreads();
+    rig.pool.device.turnKnob (1, 0, 0, 6);
+    source = -1;
+    rig.list->selectRow (0);
+    EXPECT_EQ (source, -1);
 }
 } // namespace strumwell::test
