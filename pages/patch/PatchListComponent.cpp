@@ -88,6 +88,8 @@ PatchListComponent::PatchListComponent (SW& controller, juce::UndoManager& undoM
     setRowHeight (56);
     setHeaderHeight (35);
     setMultipleSelectionEnabled (true);
+    // The comment column stretches to the width: no sideways scrolling.
+    getViewport()->setScrollBarsShown (true, false);
     auto& columns = getHeader();
     columns.setStretchToFitActive (true);
     const int fixed = juce::TableHeaderComponent::visible;
