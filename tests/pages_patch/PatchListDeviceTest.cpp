@@ -255,8 +255,7 @@ TEST (PatchListDevice, ACancelledCommentOnAnEditedPatchAddsNoUndoStep)
     PatchListRig rig (true);
     rig.pool.device.selectOnDevice (1);
     rig.list->selectEditingPatchRowAsync (false);
-    rig.pool.device.turnKnob (1, 0, 0, 5); // the device's patch is now edited
-    ASSERT_TRUE (rig.pool.device.sw().isCurrentPatchEdited());
+    ASSERT_TRUE (makeEdited (rig.pool.device));
     ASSERT_FALSE (rig.pool.device.sw().getGlobalSetting15());
     int asked = 0;
     rig.answer = [&] (juce::Component*) {
@@ -275,7 +274,7 @@ TEST (PatchListDevice, TheListEmptiesOnDisconnectAndAReplacedListDuringAQuestion
 {
     PatchListRig rig (true);
     rig.pool.device.selectOnDevice (0);
-    rig.pool.device.turnKnob (1, 0, 0, 5);
+    ASSERT_TRUE (makeEdited (rig.pool.device));
     // The device goes while "Save Changes" is open: the row then selects nothing.
     rig.answer = [&] (juce::Component*) {
         rig.pool.device.sw().setState (DeviceState::Disconnected);
@@ -370,8 +369,7 @@ TEST (PatchListDevice, CancelInSaveChangesDiscardsTheEditsAndSelectsTheNewRow)
     PatchListRig rig (true);
     rig.pool.device.selectOnDevice (1);
     rig.list->selectEditingPatchRowAsync (false);
-    rig.pool.device.turnKnob (1, 0, 0, 5);
-    ASSERT_TRUE (rig.pool.device.sw().isCurrentPatchEdited());
+    ASSERT_TRUE (makeEdited (rig.pool.device));
     int source = -1;
     rig.answer = [&] (juce::Component* content) {
         if (auto* dialog = dynamic_cast<SavePatchDialogComponent*> (content))
@@ -390,7 +388,7 @@ TEST (PatchListDevice, CancelInSaveChangesDiscardsTheEditsAndSelectsTheNewRow)
         rig.pool.device.sw().getDeviceData().autoSave = true;
     }
     rig.pool.device.sw().waitForControllerThreads();
-    rig.pool.device.turnKnob (1, 0, 0, 6);
+    makeEdited (rig.pool.device);
     source = -1;
     rig.list->selectRow (0);
     EXPECT_EQ (source, -1);

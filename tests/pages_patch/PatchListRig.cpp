@@ -41,6 +41,20 @@ std::vector<std::string> PatchListRig::deviceNames()
     return names;
 }
 
+bool makeEdited (PatchMemoryRig& device)
+{
+    auto& sw = device.sw();
+    sw.waitForControllerThreads();
+    // The knob's stored value is unknown here: one of two different values changes it.
+    for (const uint32_t value : { 3u, 6u })
+    {
+        device.turnKnob (1, 0, 0, value);
+        if (sw.isCurrentPatchEdited())
+            return true;
+    }
+    return false;
+}
+
 juce::DragAndDropTarget::SourceDetails dragOf (const char* description, juce::Point<int> at)
 {
     return { juce::var (description), nullptr, at };

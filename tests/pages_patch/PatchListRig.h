@@ -27,6 +27,9 @@ struct PatchListRig
     std::unique_ptr<PatchListComponent> list;
 };
 
+// Turns a knob of the device's editing patch until the controller counts the patch as edited.
+bool makeEdited (PatchMemoryRig& device);
+
 // The drag of a description from no particular source.
 juce::DragAndDropTarget::SourceDetails dragOf (const char* description, juce::Point<int> at = {});
 } // namespace strumwell::test

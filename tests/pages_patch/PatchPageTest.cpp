@@ -148,6 +148,18 @@ TEST (PatchPage, RowsDraggedOutBecomeAPatchFileOrAFolderOfNumberedFiles)
     EXPECT_EQ (inside[0].getFileName(), "1 - Patch 0.vptc");
     EXPECT_EQ (inside[1].getFileName(), "2 - Patch 3.vptc");
     EXPECT_EQ (inside[2].getFileName(), "3 - Patch 4.vptc");
+
+    // A name from the device's block never leads out of the staging folder.
+    {
+        auto& sw = r.rig.device.sw();
+        std::lock_guard<std::recursive_mutex> guard (sw.getDataLock());
+        sw.getPatchList()[1].name = "../../Out";
+    }
+    list.selectRow (1);
+    files.clear();
+    r.page->shouldDropFilesWhenDraggedExternally (noDetails, files, canMove);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (juce::File (files[0]).getParentDirectory(), r.temp()) << files[0];
 }
 } // namespace strumwell::test
 
