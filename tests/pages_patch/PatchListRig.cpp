@@ -1,6 +1,7 @@
 #include "PatchListRig.h"
 
 #include "controller/core/SW.h"
+#include "support/TestEnvironment.h"
 
 namespace strumwell::test
 {
@@ -45,11 +46,12 @@ bool makeEdited (PatchMemoryRig& device)
 {
     auto& sw = device.sw();
     sw.waitForControllerThreads();
+    runMessageLoopUntil ([&] { return sw.isEditingPatchSettled(); }, 3000);
     // The knob's stored value is unknown here: one of two different values changes it.
     for (const uint32_t value : { 3u, 6u })
     {
         device.turnKnob (1, 0, 0, value);
-        if (sw.isCurrentPatchEdited())
+        if (runMessageLoopUntil ([&] { return sw.isCurrentPatchEdited(); }, 1500))
             return true;
     }
     return false;
