@@ -121,6 +121,10 @@ void PatchListComponent::onMessageThread (Work&& work)
 void PatchListComponent::refreshRows()
 {
     rows.clear();
+    // A late notification (the end of a write cut off by a disconnect) does not bring back the
+    // rows of a device that is gone.
+    const auto state = sw.getState();
+    if (state != DeviceState::Disconnected && state != DeviceState::Unloading && state != DeviceState::Initializing)
     {
         std::lock_guard<std::recursive_mutex> guard (sw.getDataLock());
         for (const auto& patch : sw.getPatchList())

@@ -394,3 +394,24 @@ TEST (PatchListDevice, CancelInSaveChangesDiscardsTheEditsAndSelectsTheNewRow)
     EXPECT_EQ (source, -1);
 }
 } // namespace strumwell::test
+
+namespace strumwell::test
+{
+TEST (PatchListDevice, AnUnplugDuringAnImportEndsItWithoutHarm)
+{
+    PatchListRig rig;
+    const auto files = patchFiles (rig.pool.documents.getChildFile ("drop"), { "F1", "F2", "F3" });
+    rig.pool.device.memory().holdAnswers (200); // the writes are still under way at the unplug
+    rig.list->filesDropped (files, 10, 5);
+    ASSERT_TRUE (rig.list->isImportPending());
+    rig.pool.device.device().unplug();
+    rig.pool.device.sw().setState (DeviceState::Disconnected);
+    rig.list->deviceStateChanged();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return rig.list->getNumRows() == 0; }));
+    EXPECT_FALSE (rig.list->isImportPending());
+    rig.pool.device.sw().waitForControllerThreads();
+    runMessageLoopUntil ([] { return false; }, 100); // the write's end reaches a list now empty
+    EXPECT_EQ (rig.list->getNumRows(), 0);
+    EXPECT_FALSE (rig.list->isInterestedInFileDrag (files));
+}
+} // namespace strumwell::test
