@@ -415,3 +415,41 @@ TEST (PatchListDevice, AnUnplugDuringAnImportEndsItWithoutHarm)
     EXPECT_FALSE (rig.list->isInterestedInFileDrag (files));
 }
 } // namespace strumwell::test
+
+namespace strumwell::test
+{
+TEST (PatchListDevice, NumberLabelsFollowTheDevicesNumbering)
+{
+    PatchMemoryRig::Layout twenty;
+    twenty.count = 20;
+    PatchListRig rig (false, twenty);
+    struct Case
+    {
+        uint8_t mode;
+        std::array<uint8_t, 4> bank, row, column;
+        uint8_t columnOffset;
+        std::vector<std::pair<int, const char*>> labels;
+    };
+    for (const auto& c : { Case { 1, {}, {}, {}, 0, { { 0, "0" }, { 17, "17" } } },
+                           Case { 2, {}, {}, {}, 0, { { 0, "1" }, { 17, "18" } } },
+                           Case { 0, { 1 }, { 2 }, { 1 }, 1, { { 0, "0-A-1" }, { 17, "1-B-3" } } },
+                           Case { 3, { 1 }, { 2 }, { 1 }, 1, { { 17, "1-B-18" } } } })
+    {
+        auto& memory = rig.pool.device.memory();
+        auto layout = memory.getLayout();
+        layout.numberingMode = c.mode;
+        layout.bankFormat = c.bank;
+        layout.rowFormat = c.row;
+        layout.columnFormat = c.column;
+        layout.columnOffset = c.columnOffset;
+        std::vector<std::vector<uint8_t>> blocks;
+        for (unsigned i = 0; i < layout.count; ++i)
+            blocks.push_back (memory.getSlot (i));
+        memory.load (layout, blocks);
+        rig.pool.device.loadPatches();
+        rig.list->refreshRows();
+        for (const auto& [row, label] : c.labels)
+            EXPECT_EQ (rig.list->numberLabel (row), label) << "mode " << (int) c.mode << ", row " << row;
+    }
+}
+} // namespace strumwell::test
