@@ -170,6 +170,18 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
     if (results.has ("BM_TileDrag100"))
         table.add ({ "a 100-step knob drag on the link", results.counter ("BM_TileDrag100", "drag_bytes"), "bytes",
                      "its messages", results.counter ("BM_TileDrag100", "drag_messages"), "", "", true, false });
+    if (results.has ("BM_PatchListScreen") && results.has ("BM_MinimalTableScreen"))
+    {
+        const double run = results.counter ("BM_PatchListScreen", perRunCounter);
+        const double floor = results.counter ("BM_MinimalTableScreen", perRunCounter);
+        table.add ({ "patch list of 500 slots: rows, update and one 1280 x 300 screen", run, "us",
+                     "a minimal table painting the same texts", floor, ratioText (run, floor), "<= 3x",
+                     floor > 0.0 && run <= 3.0 * floor, true });
+        const double cells = results.counter ("BM_PatchListScreen", "cells_alive");
+        const double kept = results.counter ("BM_PatchListScreen", "rows_kept");
+        table.add ({ "patch list cell components alive afterwards", cells, "", "two per row component kept", 2.0 * kept,
+                     numberText (cells - 2.0 * kept, "more"), "", true, false });
+    }
 
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
     const double parsed = MemoryProbe::measure (program, MemoryProbe::Work::parseBlocks);

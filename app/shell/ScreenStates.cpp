@@ -3,6 +3,7 @@
 #include "app/panels/SettingsComponent.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/IrScreenSetUps.h"
+#include "library/PatchPoolItem.h"
 
 const std::vector<ScreenState>& screenStates()
 {
@@ -55,6 +56,26 @@ const std::vector<ScreenState>& screenStates()
         // A VX-20IR (firmware newer than the fixture's) with 50 factory and 50 user IR slots beside a small IR Pool; then the pool's rename dialog.
         { "connected-ir-slots", true, "ir", IrScreenSetUps::showSlotsAndPool, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900, "1.6.0" },
         { "ir-rename", true, "ir", IrScreenSetUps::showRenameDialog, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900, "1.6.0" },
+        // Two device rows selected, and a fresh backup selected in the focused pool: "Restore All" shows.
+        { "patch-backup-selected", true, "patch",
+          [] (MainWindow& w) {
+              auto& page = w.getContent().getPatchPage();
+              page.buttonClicked (&page.getBackupAllButton());
+              page.getPatchList().selectRow (1);
+              page.getPatchList().selectRow (2, false, false);
+              auto& pool = page.getPatchPool();
+              auto* root = pool.getRootItem();
+              for (int i = 0; root != nullptr && i < root->getNumSubItems(); ++i)
+                  if (auto* item = dynamic_cast<PatchPoolItem*> (root->getSubItem (i)); item != nullptr && item->isBackupGroup())
+                  {
+                      pool.tree.clearSelectedItems();
+                      item->setSelected (true, true);
+                      break;
+                  }
+              pool.tree.grabKeyboardFocus();
+              pool.sendChangeMessage();
+          },
+          DeviceState::Connected },
     };
     return states;
 }

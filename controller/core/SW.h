@@ -331,6 +331,14 @@ public:
     void WritePatch (std::vector<DevicePatch>& patches);
     void WritePatch (std::vector<juce::File>& files, std::vector<unsigned int> slots);
     bool lastListWriteFailed() const { return listWriteFailed.load(); }
+    // Whether a list form is writing now (the patch pages refuse drops meanwhile).
+    bool isListWriteRunning()
+    {
+        if (! listWriteLock.try_lock())
+            return true;
+        listWriteLock.unlock();
+        return false;
+    }
     void writePatchFileToSlot (juce::File& file, unsigned slot, bool muteAudio, bool disableUI);
 
     enum class SaveCommand

@@ -10,6 +10,8 @@ constexpr std::array<int, 21> recordWidths { 1, 29, 12, 12, 12, 12, 12, 8, 8, 8,
 constexpr size_t recordBytes = 24;
 
 constexpr uint32_t delay = 0x05000010, chorus = 0x04000020, secondSlot = 1;
+// The compressor of the models' lists, which the device does not hold: its patch shows it missing.
+constexpr uint32_t absent = 0x01000005;
 
 void put32 (std::vector<uint8_t>& out, uint32_t value)
 {
@@ -89,6 +91,8 @@ std::vector<std::vector<uint8_t>> DemoPatchBlocks::make (uint16_t count)
             case 2: slots = { delay, 0, delay }; break;
             default: slots = { 0, 0, chorus, secondSlot, delay }; break;
         }
+        if (i % 8 == 5)
+            slots.back() = absent;
         blocks.push_back (block (name.c_str(), slots));
     }
     return blocks;

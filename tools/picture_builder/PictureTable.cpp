@@ -5,6 +5,7 @@
 #include "PanelPictures.h"
 #include "IRPictures.h"
 #include "PedalPictures.h"
+#include "PatchPagePictures.h"
 
 #include <cmath>
 
@@ -88,6 +89,7 @@ const std::vector<PictureRecipe>& pictureTable()
         appendPanelPictures (all);
         appendIRPictures (all);
         appendPedalPictures (all);
+        appendPatchPagePictures (all);
         return all;
     }();
     return table;

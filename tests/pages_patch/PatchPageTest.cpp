@@ -1,0 +1,185 @@
+#include "library_ui/PoolPanelRig.h"
+#include "pages/PatchPageComponent.h"
+
+#include "controller/core/SW.h"
+#include "library/store/PoolStore.h"
+#include "library/store/PoolTraits.h"
+#include "protocol/patch/PatchBlock.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace strumwell::test
+{
+namespace
+{
+// The page over the pool rig's device and library (its own panel gives way to the page's).
+struct PageRig
+{
+    PageRig()
+    {
+        rig.panel.reset();
+        PatchPoolComponent::Dialogs dialogs;
+        dialogs.run = [] (juce::Component* content, const juce::String&, int, int) {
+            delete content;
+            return 0;
+        };
+        dialogs.showMessage = [this] (const juce::String& text) { messages.add (text); };
+        dialogs.showWait = [this] (const juce::String& text) { waits.add (text); };
+        dialogs.closeWait = [this] { ++closed; };
+        page = std::make_unique<PatchPageComponent> (rig.device.sw(), rig.documents, rig.documents.getChildFile ("legacy"),
+                                                     rig.undo, dialogs);
+        page->setSize (1280, 700);
+        page->getPatchList().refreshRows();
+    }
+    ~PageRig()
+    {
+        rig.device.sw().waitForControllerThreads();
+        page.reset();
+    }
+
+    juce::File temp() { return rig.documents.getChildFile ("Patches").getChildFile ("Temp"); }
+
+    PoolPanelRig rig;
+    juce::StringArray messages, waits;
+    int closed = 0;
+    std::unique_ptr<PatchPageComponent> page;
+};
+} // namespace
+
+TEST (PatchPage, ButtonsFollowTheDeviceStateAndSitUnderTheBar)
+{
+    PageRig r;
+    auto& page = *r.page;
+    EXPECT_TRUE (page.getBackupAllButton().isEnabled()) << "built while Connected";
+    EXPECT_TRUE (page.getBackupAllButton().isVisible());
+    EXPECT_FALSE (page.getRestoreAllButton().isVisible());
+    EXPECT_TRUE (page.getRestoreAllButton().getTriggeredOnMouseDown());
+
+    struct Case
+    {
+        DeviceState state;
+        bool enabled;
+    };
+    for (const auto& c : { Case { DeviceState::Disconnected, false }, Case { DeviceState::Loading, false },
+                           Case { DeviceState::Connected, true }, Case { DeviceState::Offline, true },
+                           Case { DeviceState::Initializing, false } })
+    {
+        r.rig.device.sw().setState (c.state);
+        page.deviceStateChanged();
+        runMessageLoopUntil ([] { return false; }, 30);
+        EXPECT_EQ (page.getBackupAllButton().isEnabled(), c.enabled) << (int) c.state;
+        EXPECT_EQ (page.getRestoreAllButton().isEnabled(), c.enabled) << (int) c.state;
+    }
+
+    // Wide or narrow, the pool keeps 256..360 pixels and the buttons stay centred under the bar.
+    for (const int width : { 900, 1280, 2400 })
+    {
+        page.setSize (width, 700);
+        const auto pool = page.getPatchPool().getWidth();
+        EXPECT_GE (pool, 256);
+        EXPECT_LE (pool, 360);
+        EXPECT_GE (page.getPatchList().getWidth(), width / 2 - 1);
+        const auto bar = page.getResizerBar().getBounds();
+        EXPECT_EQ (bar.getWidth(), 4);
+        EXPECT_EQ (page.getBackupAllButton().getBounds(), juce::Rectangle<int> (bar.getX() - 57, bar.getBottom() + 8, 114, 23));
+        EXPECT_EQ (page.getArrow (1).getX(), bar.getX() + 64);
+        EXPECT_EQ (page.getArrow (0).getRight(), bar.getX() - 64);
+        EXPECT_EQ (bar.getBottom(), 660);
+    }
+}
+
+TEST (PatchPage, BackupAllMakesABackupGroupWithOneFilePerSlot)
+{
+    PageRig r;
+    r.page->buttonClicked (&r.page->getBackupAllButton());
+    EXPECT_EQ (r.waits, juce::StringArray ("Creating Backup"));
+    EXPECT_EQ (r.closed, 1);
+    EXPECT_TRUE (r.messages.isEmpty());
+
+    PoolStore index (PoolTraits::patchPool(), r.rig.documents.getChildFile ("Patches"), {}, r.rig.undo);
+    index.load();
+    juce::ValueTree backup;
+    for (const auto& child : index.getRoot())
+        if (child["name"].toString().startsWith ("Backup_Pool_"))
+            backup = child;
+    ASSERT_TRUE (backup.isValid());
+    EXPECT_TRUE (backup["name"].toString().matchesWildcard ("Backup_Pool_*_*_*", false)) << backup["name"].toString();
+    ASSERT_EQ (backup.getNumChildren(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (backup.getChild (i)["name"].toString(), "Patch " + juce::String (i));
+        DevicePatch patch;
+        EXPECT_TRUE (loadPatchFile (index.entryFile (backup.getChild (i)), patch));
+    }
+}
+
+TEST (PatchPage, RowsDraggedOutBecomeAPatchFileOrAFolderOfNumberedFiles)
+{
+    PageRig r;
+    auto& list = r.page->getPatchList();
+    const juce::DragAndDropTarget::SourceDetails noDetails (juce::var ("PatchListRows"), nullptr, {});
+    juce::StringArray files;
+    bool canMove = false;
+    EXPECT_TRUE (r.page->shouldDropFilesWhenDraggedExternally (noDetails, files, canMove));
+    EXPECT_TRUE (files.isEmpty()) << "no row selected, no file";
+
+    list.selectRow (2);
+    files.clear();
+    r.page->shouldDropFilesWhenDraggedExternally (noDetails, files, canMove);
+    EXPECT_TRUE (canMove);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (juce::File (files[0]).getFileName(), "Patch 2.vptc");
+    EXPECT_EQ (juce::File (files[0]).getParentDirectory(), r.temp());
+
+    list.selectRow (4);
+    list.selectRow (0, false, false);
+    list.selectRow (3, false, false);
+    files.clear();
+    r.page->shouldDropFilesWhenDraggedExternally (noDetails, files, canMove);
+    ASSERT_EQ (files.size(), 1);
+    const juce::File folder (files[0]);
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (folder.getParentDirectory(), r.temp());
+    EXPECT_TRUE (folder.getFileName().matchesWildcard ("New Patch Group * *-*-*", false)) << folder.getFileName();
+    auto inside = folder.findChildFiles (juce::File::findFiles, false);
+    inside.sort();
+    ASSERT_EQ (inside.size(), 3);
+    EXPECT_EQ (inside[0].getFileName(), "1 - Patch 0.vptc");
+    EXPECT_EQ (inside[1].getFileName(), "2 - Patch 3.vptc");
+    EXPECT_EQ (inside[2].getFileName(), "3 - Patch 4.vptc");
+
+    // A name from the device's block never leads out of the staging folder.
+    {
+        auto& sw = r.rig.device.sw();
+        std::lock_guard<std::recursive_mutex> guard (sw.getDataLock());
+        sw.getPatchList()[1].name = "../../Out";
+    }
+    list.selectRow (1);
+    files.clear();
+    r.page->shouldDropFilesWhenDraggedExternally (noDetails, files, canMove);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (juce::File (files[0]).getParentDirectory(), r.temp()) << files[0];
+}
+} // namespace strumwell::test
+
+namespace strumwell::test
+{
+TEST (PatchPage, RestoreAllWritesTheSelectedBackupFromTheFirstSlot)
+{
+    PageRig r;
+    auto& pool = r.page->getPatchPool();
+    auto* root = pool.getRootItem();
+    PatchPoolItem* backup = nullptr;
+    for (int i = 0; i < root->getNumSubItems(); ++i)
+        if (auto* item = dynamic_cast<PatchPoolItem*> (root->getSubItem (i)); item->isBackupGroup())
+            backup = item;
+    ASSERT_NE (backup, nullptr);
+    backup->setSelected (true, true);
+    r.page->buttonClicked (&r.page->getRestoreAllButton());
+    EXPECT_EQ (r.waits, juce::StringArray ("Restoring backup..."));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return r.closed == 1; }));
+    EXPECT_EQ (r.rig.device.memory().getWrittenSlots(), (std::vector<unsigned> { 0, 1, 2 }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return r.page->getPatchList().getCellText (2, 0) == "Slot 1"; }));
+}
+} // namespace strumwell::test
