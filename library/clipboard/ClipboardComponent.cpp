@@ -3,7 +3,7 @@
 #include "app/look/AppFont.h"
 #include "app/widgets/SWDialogComponent.h"
 #include "controller/core/SW.h"
-#include "library/clipboard/ClipboardPictures.h"
+#include "app/pictures/Pictures.h"
 #include "protocol/effects/VdlEffect.h"
 #include "protocol/patch/BitFields.h"
 #include "protocol/support/AppUtils.h"
@@ -217,7 +217,7 @@ juce::Image ClipboardComponent::makeClipIcon (const ClipData& clip)
         {
             cell = 46;
             g.reduceClipRegion (0, 0, cell, h);
-            const auto mark = ClipboardPictures::missingEffect().rescaled (43, 45, juce::Graphics::mediumResamplingQuality);
+            const auto mark = Pictures::get ("clipMissingEffect").rescaled (43, 45, juce::Graphics::mediumResamplingQuality);
             g.drawImageAt (mark, 2, (int) ((h - 44) * 0.5), true);
             g.fillRect (0, c, 12, 6);
             g.fillRect (cell - 12, c, 12, 6);

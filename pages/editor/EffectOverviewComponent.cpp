@@ -1,6 +1,7 @@
 #include "pages/editor/EffectOverviewComponent.h"
 
 #include "app/look/AppFont.h"
+#include "app/pictures/Pictures.h"
 #include "controller/core/SW.h"
 #include "library/clipboard/ClipboardComponent.h"
 #include "protocol/patch/BitFields.h"
@@ -466,7 +467,7 @@ void EffectOverviewComponent::paint (juce::Graphics& g)
             {
                 g.fillRect (0, cableY, 10, 6);
                 g.fillRect (uw - 10, cableY, 10, 6);
-                g.drawImage (ChainStripPictures::warningTriangle(), 3, 9, 30, 32, 0, 0, 60, 64);
+                g.drawImage (Pictures::get ("chainWarning"), 3, 9, 30, 32, 0, 0, 60, 64);
             }
             else if (unit.picture.isValid())
             {
@@ -501,14 +502,14 @@ void EffectOverviewComponent::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (30, 97, 134).withAlpha (0.66f));
         g.fillRect (selection);
-        g.drawImage (ChainStripPictures::scissors(), selection.getX() + selection.getWidth() / 2 - 16,
+        g.drawImage (Pictures::get ("chainScissors"), selection.getX() + selection.getWidth() / 2 - 16,
                      selection.getY() + selection.getHeight() / 2 - 16, 30, 30, 0, 0, 60, 60);
     }
     g.setColour (cableColour);
     if (lastRight < w)
         g.fillRect (lastRight, cableY, w - lastRight, 6);
     if ((mode == addMode || dropHover) && target != -1)
-        g.drawImage (ChainStripPictures::insertionMarker(), markerX - 6, 0, 13, 57, 0, 0, 26, 114);
+        g.drawImage (Pictures::get ("chainInsertMarker"), markerX - 6, 0, 13, 57, 0, 0, 26, 114);
 }
 
 bool EffectOverviewComponent::isInterestedInDragSource (const SourceDetails& details)

@@ -3,6 +3,8 @@
 #include "NavBarPictures.h"
 #include "SaveDialogPictures.h"
 #include "PanelPictures.h"
+#include "ClipboardPictures.h"
+#include "ChainStripPictures.h"
 
 #include <cmath>
 
@@ -84,6 +86,8 @@ const std::vector<PictureRecipe>& pictureTable()
         appendNavBarPictures (all);
         appendSaveDialogPictures (all);
         appendPanelPictures (all);
+        appendClipboardPictures (all);
+        appendChainStripPictures (all);
         return all;
     }();
     return table;
