@@ -56,6 +56,7 @@ ClipboardComponent::ClipboardComponent (SW& controller, juce::File folder, ShowM
     getHeader().setStretchToFitActive (true);
     store.onProblem = [this] (const juce::String& text) { tell (text); };
     load();
+    self = this; // made here, on the message thread; the notifications copy it
     sw.addListener (this);
     setModel (this);
 }
@@ -424,7 +425,7 @@ void ClipboardComponent::deviceStateChanged()
 {
     if (sw.getState() != DeviceState::Connected)
         return;
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ClipboardComponent> (this)] {
+    juce::MessageManager::callAsync ([safe = self] {
         if (safe != nullptr)
             safe->refreshRows();
     });
@@ -432,7 +433,7 @@ void ClipboardComponent::deviceStateChanged()
 
 void ClipboardComponent::effectListChanged()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ClipboardComponent> (this)] {
+    juce::MessageManager::callAsync ([safe = self] {
         if (safe != nullptr)
             safe->refreshRows();
     });

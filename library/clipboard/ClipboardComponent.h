@@ -106,6 +106,7 @@ private:
     int insertRow = -1;
     float currentPatchLoad = 0.0f;
     std::unique_ptr<ClipboardLabelCellComponent> renameLabel;
+    juce::Component::SafePointer<ClipboardComponent> self;
 
     bool validRow (int row) const { return row >= 0 && row < (int) clips.size() && row < store.size(); }
     void tell (const juce::String& text);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace strumwell::test
 {
 namespace
@@ -271,5 +273,36 @@ TEST (Clipboard, RowNumbersHaveAtLeastThreeDigits)
     EXPECT_EQ (ClipboardComponent::rowNumberText (0), "001");
     EXPECT_EQ (ClipboardComponent::rowNumberText (11), "012");
     EXPECT_EQ (ClipboardComponent::rowNumberText (999), "1000");
+}
+} // namespace strumwell::test
+
+namespace strumwell::test
+{
+// The controller's notifications come on its threads; the rows are read again on the message
+// thread, and only while connected.
+TEST (Clipboard, RowsAreReadAgainWhenTheDeviceConnectsOrItsEffectsChange)
+{
+    ClipboardRig rig;
+    ASSERT_TRUE (rig.panel->addClip (rig.writeClip ("A_1.vpcd", "Before", { 0 })));
+    rig.writeClip ("A_1.vpcd", "After", { 0 });
+    const auto notifyFromAThread = [&] (void (ClipboardComponent::*notification)()) {
+        std::thread notifier ([&] { (rig.panel.get()->*notification)(); });
+        notifier.join();
+    };
+    rig.device.sw().setState (DeviceState::Disconnected);
+    notifyFromAThread (&ClipboardComponent::deviceStateChanged);
+    runMessageLoopUntil ([] { return false; }, 50);
+    EXPECT_EQ (rig.panel->getClips()[0].name, "Before");
+    rig.device.sw().setState (DeviceState::Connected);
+    notifyFromAThread (&ClipboardComponent::deviceStateChanged);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rig.panel->getClips()[0].name == "After"; }));
+
+    rig.writeClip ("A_1.vpcd", "Again", { 0 });
+    notifyFromAThread (&ClipboardComponent::effectListChanged);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rig.panel->getClips()[0].name == "Again"; }));
+    // A hop that arrives after the panel has gone does nothing.
+    notifyFromAThread (&ClipboardComponent::effectListChanged);
+    rig.panel.reset();
+    runMessageLoopUntil ([] { return false; }, 50);
 }
 } // namespace strumwell::test
