@@ -75,7 +75,7 @@ void EffectOverviewComponent::setMode (int m)
     edgeDragKind = 0;
     selStart = -1;
     selCount = 0;
-    using ChainStripPictures::Cursor;
+    using ChainStripCursors::Cursor;
     if (m == addMode)
     {
         if (usedSlots (true) >= capacity())
@@ -88,7 +88,7 @@ void EffectOverviewComponent::setMode (int m)
     }
     else
         cursorKind = m == deleteMode ? Cursor::remove : m == clipMode ? Cursor::clip : Cursor::normal;
-    setMouseCursor (ChainStripPictures::cursor (cursorKind));
+    setMouseCursor (ChainStripCursors::cursor (cursorKind));
     repaint();
 }
 

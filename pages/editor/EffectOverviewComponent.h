@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/editor/ChainStripPictures.h"
+#include "pages/editor/ChainStripCursors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,7 +96,7 @@ public:
     int getSelectionCount() const { return selCount; }
     juce::Rectangle<int> getSelectionRect() const { return selection; }
     const std::vector<UnitItem>& getUnits() const { return units; }
-    ChainStripPictures::Cursor getCursorKind() const { return cursorKind; }
+    ChainStripCursors::Cursor getCursorKind() const { return cursorKind; }
     bool isDropHover() const { return dropHover; }
     DragOverlayComp* getOverlay() const { return overlay.get(); }
 
@@ -121,7 +121,7 @@ private:
     // The pointer as the events left it: the cursor and the drags read these, not the mouse.
     bool buttonDown = false;
     juce::Point<int> lastPosition { -1, -1 };
-    ChainStripPictures::Cursor cursorKind = ChainStripPictures::Cursor::normal;
+    ChainStripCursors::Cursor cursorKind = ChainStripCursors::Cursor::normal;
 
     bool isOver (juce::Point<int> position);
     void updateTarget (juce::Point<int> position, bool overStrip, bool withButton);

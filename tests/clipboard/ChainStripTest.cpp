@@ -157,11 +157,11 @@ TEST (ChainStrip, AddModeFallsBackOnAFullChain)
     s.chain ("ab"); // three slots of four
     s.strip.setMode (EffectOverviewComponent::addMode);
     EXPECT_EQ (s.strip.getMode(), EffectOverviewComponent::addMode);
-    EXPECT_EQ (s.strip.getCursorKind(), ChainStripPictures::Cursor::add);
+    EXPECT_EQ (s.strip.getCursorKind(), ChainStripCursors::Cursor::add);
     s.chain ("abe"); // an empty unit takes a slot here
     s.strip.setMode (EffectOverviewComponent::addMode);
     EXPECT_EQ (s.strip.getMode(), EffectOverviewComponent::normalMode);
-    EXPECT_EQ (s.strip.getCursorKind(), ChainStripPictures::Cursor::addRefused);
+    EXPECT_EQ (s.strip.getCursorKind(), ChainStripCursors::Cursor::addRefused);
 }
 
 TEST (ChainStrip, ClipSelectionsHoldOneToFourSlotsAndNoCompactEnds)

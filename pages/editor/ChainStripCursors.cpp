@@ -1,8 +1,8 @@
-#include "pages/editor/ChainStripPictures.h"
+#include "pages/editor/ChainStripCursors.h"
 
 #include "app/pictures/Pictures.h"
 
-namespace ChainStripPictures
+namespace ChainStripCursors
 {
 juce::MouseCursor cursor (Cursor kind)
 {
@@ -12,4 +12,4 @@ juce::MouseCursor cursor (Cursor kind)
         return juce::MouseCursor::NormalCursor;
     return juce::MouseCursor (juce::ScaledImage (image, 2.0), { 0, 0 });
 }
-} // namespace ChainStripPictures
+} // namespace ChainStripCursors
