@@ -2,6 +2,8 @@
 
 #include "support/PatchBlockBuilder.h"
 
+#include "controller/tiles/ClipFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace
@@ -183,6 +185,70 @@ juce::MemoryBlock damagedIndex (const juce::String& kind)
     out.writeCompressedInt (0x7fffffff);
     return out.getMemoryBlock();
 }
+// D/Clipboard: the clip files and an index naming them. An entry with "missing" writes no file;
+// "outside" writes its file at the (relative or, with "absolute", full) name instead, so a test
+// sees that nothing outside the folder is touched; "text" writes a file that is no clip.
+juce::String writeClipboard (const juce::var& entries, const juce::File& documents)
+{
+    const auto folder = documents.getChildFile ("Clipboard");
+    if (! folder.createDirectory())
+        return "cannot create " + folder.getFullPathName();
+    juce::ValueTree index ("root");
+    for (const auto& entry : *entries.getArray())
+    {
+        auto name = entry["filename"].toString();
+        juce::File file = folder.getChildFile (name);
+        if (entry.getProperty ("absolute", false))
+        {
+            file = documents.getChildFile (name);
+            name = file.getFullPathName();
+        }
+        ClipData clip;
+        clip.generationBits = (uint32_t) (int) entry.getProperty ("generation", 3);
+        clip.featureMask = 5;
+        clip.name = entry.getProperty ("name", "Clip").toString().toStdString();
+        if (const auto* ids = entry["ids"].getArray())
+            for (const auto& id : *ids)
+            {
+                clip.effectIds.push_back ((uint32_t) (juce::int64) id);
+                clip.unitBlocks.emplace_back (24, true);
+            }
+        juce::MemoryBlock bytes;
+        if (entry.hasProperty ("text"))
+            bytes.append (entry["text"].toString().toRawUTF8(), entry["text"].toString().getNumBytesAsUTF8());
+        else if (! ClipFile::serialize (clip, bytes))
+            return "cannot make the clip " + name;
+        if (! entry.getProperty ("missing", false) && ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+            return "cannot write " + file.getFullPathName();
+        index.appendChild (juce::ValueTree ("ClipboardItem", { { "filename", name }, { "usage", (int) clip.effectIds.size() } }),
+                           nullptr);
+    }
+    juce::FileOutputStream out (folder.getChildFile ("Clips.db"));
+    if (out.failedToOpen())
+        return "cannot write the Clipboard index";
+    index.writeToStream (out);
+    return {};
+}
+
+juce::MemoryBlock damagedClipIndex (const juce::String& kind)
+{
+    juce::ValueTree good ("root");
+    good.appendChild (juce::ValueTree ("ClipboardItem", { { "filename", "A_1.vpcd" }, { "usage", 1 } }), nullptr);
+    juce::MemoryOutputStream out;
+    if (kind == "wrong_root")
+        juce::ValueTree ("PoolRoot", { { "name", "root" } }).writeToStream (out);
+    else
+        good.writeToStream (out);
+    if (kind == "truncated")
+        return juce::MemoryBlock (out.getData(), out.getDataSize() - 3);
+    if (kind == "random")
+    {
+        juce::MemoryBlock noise (1024);
+        juce::Random (28).fillBitsRandomly (noise.getData(), noise.getSize());
+        return noise;
+    }
+    return out.getMemoryBlock();
+}
 } // namespace
 
 namespace FixtureLibrary
@@ -209,6 +275,20 @@ juce::String write (const juce::File& definitions, const juce::File& output)
         const auto bytes = damagedIndex (kind.toString());
         if (! damaged.getChildFile (kind.toString() + ".db").replaceWithData (bytes.getData(), bytes.getSize()))
             return "cannot write the damaged index " + kind.toString();
+    }
+    if (root.hasProperty ("clipboard"))
+    {
+        const auto clipboard = output.getChildFile ("clipboard");
+        if (auto error = writeClipboard (root["clipboard"]["clips"], clipboard); error.isNotEmpty())
+            return error;
+        const auto broken = clipboard.getChildFile ("damaged");
+        broken.createDirectory();
+        for (const auto& kind : *root["clipboard"]["damaged"].getArray())
+        {
+            const auto bytes = damagedClipIndex (kind.toString());
+            if (! broken.getChildFile (kind.toString() + ".db").replaceWithData (bytes.getData(), bytes.getSize()))
+                return "cannot write the damaged Clipboard index " + kind.toString();
+        }
     }
     return {};
 }

@@ -483,6 +483,7 @@ private:
     void writeNamesOnly (const DevicePatch& patch);
     std::mutex listWriteLock; // one list form at a time
     std::atomic<bool> listWriteFailed { false };
+    void chainEdit (unsigned value, uint8_t parameter, uint8_t target); // announces failures too
 
     // controller/tiles, controller/hardware
     static bool passesEffectCapability (const VdlEffect& effect, const CapabilityInfo& device);

@@ -77,16 +77,23 @@ void SW::changeUnitEffect (uint8_t unit, unsigned effectId, bool isSlot)
     });
 }
 
+void SW::chainEdit (unsigned value, uint8_t parameter, uint8_t target)
+{
+    // A refused edit is announced too, so that views which moved ahead return to the device's order.
+    if (! effectParamChange (value, parameter, target, true))
+        call ([] (StrumwellDeviceDelegate*& d) { d->editingPatchChanged(); });
+}
+
 void SW::deleteUnit (uint8_t unit)
 {
     const uint8_t slot = slotOfUnit (unit, false);
     const uint8_t target = patchPseudoUnit();
-    runOnControllerThread ([this, slot, target] { effectParamChange (slot, deleteParam, target, true); });
+    runOnControllerThread ([this, slot, target] { chainEdit (slot, deleteParam, target); });
 }
 
 void SW::insertUnit (uint8_t unit)
 {
-    runOnControllerThread ([this, unit] { effectParamChange (slotOfUnit (unit, false), insertParam, patchPseudoUnit(), true); });
+    runOnControllerThread ([this, unit] { chainEdit (slotOfUnit (unit, false), insertParam, patchPseudoUnit()); });
 }
 
 void SW::moveUnit (uint8_t from, uint8_t to)
@@ -98,7 +105,7 @@ void SW::moveUnit (uint8_t from, uint8_t to)
     // By the generation, unlike delete and insert: the device expects it so.
     const uint8_t target = hasSecondParamForm() ? 100 : 10;
     runOnControllerThread ([this, fromSlot, toSlot, target] {
-        effectParamChange ((toSlot << 7) | fromSlot, moveParam, target, true);
+        chainEdit ((toSlot << 7) | fromSlot, moveParam, target);
     });
 }
 

@@ -229,11 +229,20 @@ bool EditBufferBlock::moveUnit (unsigned from, unsigned to)
     const auto span = unitSpan (from);
     if (to >= from && to < from + span)
         return true; // onto itself
+    // In list terms: the unit takes the place of the unit the to-slot lies in, the units between
+    // shift by one; the slot past the last unit means the end.
+    unsigned at = (unsigned) slotIds.size() - span;
+    if (to < slotIds.size())
+    {
+        unsigned start = to;
+        while (start > 0 && slotIds[start] == 1)
+            --start;
+        at = start < from ? start : start + unitSpan (start) - span;
+    }
     std::vector<uint32_t> ids (slotIds.begin() + from, slotIds.begin() + from + span);
     std::vector<std::vector<uint8_t>> moved (records.begin() + from, records.begin() + from + span);
     slotIds.erase (slotIds.begin() + from, slotIds.begin() + from + span);
     records.erase (records.begin() + from, records.begin() + from + span);
-    const auto at = to > from ? to - span : to;
     slotIds.insert (slotIds.begin() + at, ids.begin(), ids.end());
     records.insert (records.begin() + at, moved.begin(), moved.end());
     rebuildTable();

@@ -30,6 +30,7 @@ public:
     // second slot) out; that unit moved so that it starts where slot `to` was.
     bool insertSlot (unsigned slot);
     bool deleteUnit (unsigned slot);
+    // The unit at the from-slot takes the place of the unit at the to-slot (the slot count: the end).
     bool moveUnit (unsigned from, unsigned to);
 
 private:

@@ -6,6 +6,8 @@
 #include "IRPictures.h"
 #include "PedalPictures.h"
 #include "PatchPagePictures.h"
+#include "ClipboardPictures.h"
+#include "ChainStripPictures.h"
 
 #include <cmath>
 
@@ -90,6 +92,8 @@ const std::vector<PictureRecipe>& pictureTable()
         appendIRPictures (all);
         appendPedalPictures (all);
         appendPatchPagePictures (all);
+        appendClipboardPictures (all);
+        appendChainStripPictures (all);
         return all;
     }();
     return table;

@@ -192,6 +192,21 @@ TEST_F (EmbeddedEditMessages, TheSecondFormAndTheEmbeddedPseudoUnits)
     EXPECT_EQ (rig.device().getPatches().settings.get().base[2], 3) << "the device took the setting";
 }
 
+// A chain edit the device refuses still announces the editing patch, so a view that moved ahead
+// (the chain strip after a unit drag) goes back to the device's order. Insert and delete take the
+// same path; one refusal costs the reply's time limit.
+TEST_F (EditMessages, ARefusedMoveAnnouncesTheEditingPatch)
+{
+    chainWithSpans010();
+    rig.device().answerWithStatus (SimulatedDevice::makerKey ({ 0x64, 0x03 }), 5);
+    const int before = rig.delegate.count ("editingPatch");
+    rig.sw().moveUnit (0, 2);
+    ASSERT_TRUE (rig.delegate.waitFor ("editingPatch", before + 1, 15000));
+    std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+    EXPECT_EQ (editing().slotEffectIds, (std::vector<uint32_t> { 0x01000020, 0x01000030, 1, 0x01000040 }))
+        << "the chain is the device's";
+}
+
 TEST_F (SecondFormEditMessages, MoveTakesItsPseudoUnitByTheGenerationDeleteByTheEmbeddedBit)
 {
     rig.sw().moveUnit (0, 1);

@@ -1,0 +1,146 @@
+#include "library/store/ClipStore.h"
+
+#include "library/store/FileReplacer.h"
+#include "library/store/PoolFileNames.h"
+#include "library/store/PoolIndexReader.h"
+#include "protocol/support/DebugLog.h"
+
+const juce::Identifier ClipStore::rootType ("root");
+const juce::Identifier ClipStore::itemType ("ClipboardItem");
+const juce::Identifier ClipStore::filenameId ("filename");
+const juce::Identifier ClipStore::usageId ("usage");
+
+namespace
+{
+// The index has no groups: its only node type below the root stands in for both.
+const PoolTraits& clipTraits()
+{
+    static const PoolTraits traits { "root", "ClipboardItem", "ClipboardItem", "Clipboard", "Clips.db", ".vpcd", {}, "Clip", false };
+    return traits;
+}
+} // namespace
+
+juce::ValueTree ClipStore::readIndex (const void* data, size_t size, juce::String& error)
+{
+    auto read = PoolIndexReader (clipTraits()).read (data, size, error);
+    for (const auto& child : read)
+        if (child.getNumChildren() != 0)
+        {
+            error = "a clip node has children";
+            return {};
+        }
+    return read;
+}
+
+ClipStore::ClipStore (juce::File clipboardFolder, PoolClock poolClock)
+    : folder (std::move (clipboardFolder)), clock (std::move (poolClock))
+{
+}
+
+void ClipStore::tell (const juce::String& text)
+{
+    debugLog ("Clipboard: %s\n", text.toRawUTF8());
+    if (onProblem)
+        onProblem (text);
+}
+
+void ClipStore::load()
+{
+    const auto file = getIndexFile();
+    juce::ValueTree read;
+    if (file.exists())
+    {
+        juce::MemoryBlock bytes;
+        juce::String error = "the file cannot be read";
+        if (file.existsAsFile() && file.loadFileAsData (bytes))
+            read = readIndex (bytes.getData(), bytes.getSize(), error);
+        if (! read.isValid())
+        {
+            const auto aside = file.getSiblingFile ("Clips.db.damaged-" + juce::String (clock.millis())).getNonexistentSibling (false);
+            if (file.moveFileTo (aside))
+                tell ("The Clipboard's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
+                      + "\" and an empty Clipboard started.");
+            else
+            {
+                saveRefused = true;
+                tell ("The Clipboard's index was damaged (" + error + ") and could not be set aside; changes will not be saved.");
+            }
+        }
+    }
+    tree = read.isValid() ? read : juce::ValueTree (rootType);
+    if (! file.exists() && ! saveRefused)
+        save();
+}
+
+bool ClipStore::save()
+{
+    if (saveRefused)
+        return false;
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    const bool written = replaceFileAtomically (getIndexFile(), [this] (juce::OutputStream& out) {
+        tree.writeToStream (out);
+        return true;
+    });
+    if (! written)
+        tell ("The Clipboard's index could not be written; the previous one was kept.");
+    return written;
+}
+
+void ClipStore::append (const juce::String& fileName, int usage)
+{
+    juce::ValueTree node (itemType);
+    node.setProperty (filenameId, fileName, nullptr);
+    node.setProperty (usageId, usage, nullptr);
+    tree.appendChild (node, nullptr);
+}
+
+void ClipStore::remove (int row)
+{
+    if (row < 0 || row >= size())
+        return;
+    const auto file = fileOf (row);
+    if (file.existsAsFile())
+        file.deleteFile();
+    tree.removeChild (row, nullptr);
+}
+
+int ClipStore::destinationOf (int a, int b, int count)
+{
+    if (a < 0 || a >= count || b < 0)
+        return -1;
+    return std::min (a < b ? b - 1 : b, count - 1);
+}
+
+bool ClipStore::move (int a, int b)
+{
+    const int to = destinationOf (a, b, size());
+    if (to < 0 || to == a)
+        return false;
+    tree.moveChild (a, to, nullptr);
+    return true;
+}
+
+juce::String ClipStore::fileNameOf (int row) const
+{
+    return tree.getChild (row).getProperty (filenameId).toString();
+}
+
+juce::File ClipStore::fileOf (int row) const
+{
+    return PoolFileNames::childIfPlain (folder, fileNameOf (row));
+}
+
+int ClipStore::usageOf (int row) const
+{
+    return (int) tree.getChild (row).getProperty (usageId, 0);
+}
+
+juce::File ClipStore::freshFile (const juce::String& base) const
+{
+    const auto stem = PoolFileNames::legalComponent (base, "Clip") + "_" + juce::String (clock.millis());
+    auto file = folder.getChildFile (stem + ".vpcd");
+    for (int n = 2; file.exists(); ++n)
+        file = folder.getChildFile (stem + "_" + juce::String (n) + ".vpcd");
+    return file;
+}
