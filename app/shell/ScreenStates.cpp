@@ -51,6 +51,9 @@ const std::vector<ScreenState>& screenStates()
         { "device-settings", true, "effect", [] (MainWindow& w) { w.getContent().showDeviceSettings(); }, DeviceState::Connected },
         // A VX-20IR with firmware older than the fixture's, which marks it for update.
         { "firmware-update", true, "effect", {}, DeviceState::UpgradingFirmware, -1, 0.0, nullptr, 0x6E001900, "1.40" },
+        // The effect page with a pool group open and its first effect shown in the panel.
+        { "effect-pool-selected", true, "effect", [] (MainWindow& w) { w.getContent().getEffectPage().getPool().showFirstEffect(); },
+          DeviceState::Connected },
     };
     return states;
 }

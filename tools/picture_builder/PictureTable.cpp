@@ -3,6 +3,7 @@
 #include "NavBarPictures.h"
 #include "SaveDialogPictures.h"
 #include "PanelPictures.h"
+#include "EffectPictures.h"
 
 #include <cmath>
 
@@ -84,6 +85,7 @@ const std::vector<PictureRecipe>& pictureTable()
         appendNavBarPictures (all);
         appendSaveDialogPictures (all);
         appendPanelPictures (all);
+        appendEffectPictures (all);
         return all;
     }();
     return table;
