@@ -381,10 +381,12 @@ void EffectListComponent::showProperties (int32_t effectId)
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
     options.resizable = false;
-    if (auto* window = options.launchAsync())
+    if (auto* window = options.create())
     {
         window->setTitleBarHeight (24);
         window->setTitleBarButtonsRequired (0, false);
+        window->setContentComponentSize (535, 337);
+        window->enterModalState (true, nullptr, true);
     }
 }
 

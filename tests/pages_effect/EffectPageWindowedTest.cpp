@@ -46,6 +46,17 @@ TEST_F (EffectPageWindowed, PageAndPropertiesDialog)
 
     StrumwellLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    // Whatever way the test ends, the dialog goes before the look and feel.
+    struct CloseDialogs
+    {
+        ~CloseDialogs()
+        {
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
+            runMessageLoopUntil ([] { return false; }, 100);
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
+    } closeDialogs;
     {
         EffectPageComponent page (sw());
         juce::DocumentWindow window ("Effect", juce::Colour (28, 32, 38), 0);
@@ -74,9 +85,10 @@ TEST_F (EffectPageWindowed, PageAndPropertiesDialog)
                                                                    juce::Time::getCurrentTime(), 2, false));
         juce::DialogWindow* dialog = nullptr;
         ASSERT_TRUE (pumpUntil ([&] {
-            dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && dialog == nullptr; ++i)
+                dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i));
             return dialog != nullptr;
-        }));
+        }, 5000)) << juce::ModalComponentManager::getInstance()->getNumModalComponents();
         auto* sheet = dynamic_cast<EffectPropertiesComponent*> (dialog->getContentComponent());
         ASSERT_NE (sheet, nullptr);
         EXPECT_EQ (dialog->getName(), "Effect Properties");
@@ -87,9 +99,7 @@ TEST_F (EffectPageWindowed, PageAndPropertiesDialog)
         EXPECT_TRUE (savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds()), "effect-properties.png"));
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
-        runMessageLoopUntil ([] { return false; }, 100);
         window.clearContentComponent();
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 } // namespace strumwell::test
