@@ -2,6 +2,7 @@
 
 #include "controller/core/SW.h"
 #include "library/effects/EffectPoolComponent.h"
+#include "protocol/support/ApplicationProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,16 @@ class EffectPoolWithoutModel : public EffectListFixture
 {
 protected:
     EffectPoolWithoutModel() : EffectListFixture (unlisted) {}
+    void SetUp() override
+    {
+        EffectListFixture::SetUp();
+        configureApplicationProperties ("Strumwell"); // the panel's fonts read the language setting
+    }
+    void TearDown() override
+    {
+        EffectListFixture::TearDown();
+        closeApplicationProperties();
+    }
 };
 
 TEST_F (EffectPoolWithoutModel, ShowsNothingAndLoadsNothing)
