@@ -11,6 +11,7 @@ const juce::Colour panelColour (41, 47, 57);
 const juce::Colour bandColour (54, 66, 80);
 const juce::Colour dropColour (246, 171, 109);
 
+const std::string unknownCategory ("<unknown>");
 const juce::Identifier nameId ("name"), idId ("id"), deletedId ("deleted"), newId ("new"),
     incompatibleId ("incompatible");
 
@@ -81,24 +82,25 @@ juce::ValueTree EffectPoolComponent::buildTree (std::vector<Entry> entries, uint
     juce::ValueTree root ("root");
     root.setProperty (nameId, juce::String (deviceId), nullptr);
     std::vector<juce::ValueTree> groups;
+    std::vector<std::string> groupNames; // beside groups: the search compares plain text
+    const juce::Identifier effectType ("effect");
     for (const auto& entry : entries)
     {
         // The text is the node type too, and an identifier cannot be empty.
-        const auto category = entry.category.empty() ? juce::String ("<unknown>")
-                                                     : juce::String::fromUTF8 (entry.category.c_str());
-        auto group = std::find_if (groups.begin(), groups.end(),
-                                   [&] (const juce::ValueTree& g) { return g[nameId].toString() == category; });
-        if (group == groups.end())
+        const auto& key = entry.category.empty() ? unknownCategory : entry.category;
+        const auto found = std::find (groupNames.begin(), groupNames.end(), key);
+        auto group = groups.begin() + (found - groupNames.begin());
+        if (found == groupNames.end())
         {
+            const auto category = juce::String::fromUTF8 (key.c_str());
             juce::ValueTree made { juce::Identifier (category) };
             made.setProperty (nameId, category, nullptr);
             made.setProperty (idId, (int) ((uint32_t) entry.id >> 24), nullptr);
             groups.push_back (made);
+            groupNames.push_back (key);
             group = groups.end() - 1;
         }
-        juce::ValueTree fx ("effect");
-        fx.setProperty (nameId, juce::String::fromUTF8 (entry.displayName.c_str()), nullptr);
-        fx.setProperty (idId, entry.id, nullptr);
+        juce::ValueTree fx (effectType, { { nameId, juce::String::fromUTF8 (entry.displayName.c_str()) }, { idId, entry.id } });
         setMarks (fx, entry.availability, entry.supported, true);
         group->appendChild (fx, nullptr);
     }
