@@ -43,6 +43,8 @@ TEST_F (EffectPageWindowed, PageAndPropertiesDialog)
     figures.reportedTotal = 4000;
     files().store().setFigures (figures);
     rig.run (0x6029);
+    rig.run (0x6411); // the processing capacity the power column divides by
+    ASSERT_GT (sw().getDspCapacity(), 0);
 
     StrumwellLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
