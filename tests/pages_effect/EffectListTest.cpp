@@ -249,6 +249,7 @@ TEST_F (EffectListDevice, ClicksOnNameAndStar)
     list->cellClicked (rowOf (gate), 2, click (*list, left));
     EXPECT_TRUE (pumpUntil ([this] { return installedByte (gate) == 1; }));
     EXPECT_FALSE (deviceFile ("SHGATE.VD2").empty());
+    ASSERT_TRUE (waitForWrites()); // its flush and space query come after the list
 
     // A left click on the name of an effect on the device loads nothing.
     rig.device().clearReceived();
@@ -257,7 +258,6 @@ TEST_F (EffectListDevice, ClicksOnNameAndStar)
     EXPECT_TRUE (fileOperations().empty());
 
     // The star flips at once; the device's list follows. A right click there also opens the menu.
-    ASSERT_TRUE (pumpUntil ([this] { return installedByte (gate) == 1 && sw().getPendingFxWrites() == 0; }));
     const auto chorusRow = rowOf (chorus);
     list->cellClicked (chorusRow, 6, click (*list, left));
     EXPECT_TRUE (list->getRows()[(size_t) chorusRow].favorite);
