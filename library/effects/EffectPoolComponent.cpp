@@ -45,6 +45,7 @@ EffectPoolComponent::~EffectPoolComponent()
 {
     sw.removeListener (this);
     tree.setRootItem (nullptr);
+    rootItem.reset(); // before the panel its rows point at
 }
 
 EffectPoolComponent::Entry EffectPoolComponent::entryOf (const VdlEffect& fx) const
