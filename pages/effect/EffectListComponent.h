@@ -42,7 +42,7 @@ public:
     void cellDoubleClicked (int row, int columnId, const juce::MouseEvent& event) override;
     void selectedRowsChanged (int) override {}
     void listWasScrolled() override {}
-    void listBoxItemClicked (int row, const juce::MouseEvent& event);
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
 
     bool isInterestedInDragSource (const SourceDetails& details) override;
     void itemDragEnter (const SourceDetails& details) override;
