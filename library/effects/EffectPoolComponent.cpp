@@ -60,7 +60,7 @@ EffectPoolComponent::Entry EffectPoolComponent::entryOf (const VdlEffect& fx) co
     return entry;
 }
 
-void EffectPoolComponent::setMarks (juce::ValueTree& node, int availability, bool supported, bool fresh)
+void EffectPoolComponent::setMarks (juce::ValueTree& node, int availability, bool supported)
 {
     if (! supported)
     {
@@ -68,12 +68,29 @@ void EffectPoolComponent::setMarks (juce::ValueTree& node, int availability, boo
         setMark (node, incompatibleId, true);
         return;
     }
-    if (fresh && availability == 0)
-        return;
     setMark (node, deletedId, availability == 1);
     setMark (node, newId, availability == 2);
     setMark (node, incompatibleId, availability == 3);
 }
+
+namespace
+{
+// The node with its marks made in one go: a new node's marks need no change messages.
+juce::ValueTree makeEffectNode (const juce::Identifier& type, const EffectPoolComponent::Entry& entry)
+{
+    const juce::var name (juce::String::fromUTF8 (entry.displayName.c_str()));
+    const juce::var id (entry.id);
+    if (! entry.supported)
+        return juce::ValueTree (type, { { nameId, name }, { idId, id }, { incompatibleId, 1 } });
+    switch (entry.availability)
+    {
+        case 1: return juce::ValueTree (type, { { nameId, name }, { idId, id }, { deletedId, 1 } });
+        case 2: return juce::ValueTree (type, { { nameId, name }, { idId, id }, { newId, 1 } });
+        case 3: return juce::ValueTree (type, { { nameId, name }, { idId, id }, { incompatibleId, 1 } });
+        default: return juce::ValueTree (type, { { nameId, name }, { idId, id } });
+    }
+}
+} // namespace
 
 juce::ValueTree EffectPoolComponent::buildTree (std::vector<Entry> entries, uint32_t deviceId)
 {
@@ -101,9 +118,7 @@ juce::ValueTree EffectPoolComponent::buildTree (std::vector<Entry> entries, uint
             groupNames.push_back (key);
             group = groups.end() - 1;
         }
-        juce::ValueTree fx (effectType, { { nameId, juce::String::fromUTF8 (entry.displayName.c_str()) }, { idId, entry.id } });
-        setMarks (fx, entry.availability, entry.supported, true);
-        group->appendChild (fx, nullptr);
+        group->appendChild (makeEffectNode (effectType, entry), nullptr);
     }
     std::sort (groups.begin(), groups.end(),
                [] (const juce::ValueTree& a, const juce::ValueTree& b) { return (int) a[idId] < (int) b[idId]; });
@@ -152,7 +167,7 @@ void EffectPoolComponent::updateMarks (juce::ValueTree node)
         std::lock_guard<std::recursive_mutex> guard (sw.getDataLock());
         entry = entryOf (*fx);
     }
-    setMarks (node, entry.availability, entry.supported, false);
+    setMarks (node, entry.availability, entry.supported);
 }
 
 std::vector<juce::ValueTree> EffectPoolComponent::selectedNodes() const

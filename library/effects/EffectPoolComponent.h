@@ -52,8 +52,8 @@ public:
 
     // The tree of the entries, grouped and sorted as the pool shows it.
     static juce::ValueTree buildTree (std::vector<Entry> entries, uint32_t deviceId);
-    // Sets the marks of an effect node from availability and support.
-    static void setMarks (juce::ValueTree& node, int availability, bool supported, bool fresh);
+    // Brings the marks of an effect node up to date with availability and support.
+    static void setMarks (juce::ValueTree& node, int availability, bool supported);
 
     SW& getController() { return sw; }
     juce::TreeView& getTree() { return tree; }

@@ -101,7 +101,7 @@ TEST (EffectPoolBuild, MarkUpdates)
         for (auto& mark : juce::StringArray::fromTokens (c.before, " ", ""))
             if (mark.isNotEmpty())
                 node.setProperty (juce::Identifier (mark), 1, nullptr);
-        EffectPoolComponent::setMarks (node, c.availability, c.supported, false);
+        EffectPoolComponent::setMarks (node, c.availability, c.supported);
         EXPECT_EQ (marks (node), c.after) << c.before << " with " << c.availability << (c.supported ? "" : ", unsupported");
     }
 }
