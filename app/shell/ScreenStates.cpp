@@ -76,6 +76,12 @@ const std::vector<ScreenState>& screenStates()
               pool.sendChangeMessage();
           },
           DeviceState::Connected },
+        // The effect page with a pool group open and its first effect shown in the panel.
+        { "effect-pool-selected", true, "effect", [] (MainWindow& w) { w.getContent().getEffectPage().getPool().showFirstEffect(); },
+          DeviceState::Connected },
+        // The showcase device: thirty effects on the server, part of them on the device.
+        { "effect-showcase", true, "effect", [] (MainWindow& w) { w.getContent().getEffectPage().getPool().showFirstEffect(); },
+          DeviceState::Connected, -1, 0.0, nullptr, 0x6E001500 },
     };
     return states;
 }

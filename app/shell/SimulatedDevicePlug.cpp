@@ -3,6 +3,7 @@
 #include "controller/core/SW.h"
 #include "sim/files/DeviceFileSystem.h"
 #include "sim/patches/DemoEffectList.h"
+#include "sim/effects/ShowcaseEffectList.h"
 #include "sim/patches/DemoPatchBlocks.h"
 #include "sim/patches/DevicePatches.h"
 #include "sim/SimulatedDevice.h"
@@ -20,6 +21,7 @@ std::optional<DeviceProfile> profileFor (uint32_t deviceId)
         case 0x6E001000: return DeviceProfile::emulating (false);
         case 0x6E001900: return DeviceProfile::embeddedWithIr();
         case 0x6E001200: return DeviceProfile::ordinary();
+        case 0x6E001500: return DeviceProfile::showcase();
         default: return std::nullopt;
     }
 }
@@ -54,6 +56,8 @@ std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t devic
     memory.setEchoUnitEdits (true); // as a device confirms the editor's own knob edits
     // A device always holds its effect list: connect reads it.
     plug->device->getFileSystem().store().store ("FLST_SEQ.VT2", DemoEffectList::make(), 0);
+    if (profile->showcaseEffects)
+        plug->device->getFileSystem().store().store ("FLST_SEQ.VT2", ShowcaseEffectList::make(), 0);
     return plug;
 }
 

@@ -22,6 +22,8 @@ public:
     {
         std::array<uint16_t, 4> info { 1, 2, 3, 4 };                       // 14-bit each
         std::array<uint32_t, 3> descriptor { 0x1000, 0x00200000, 0xF0000001 };
+        // What "FFS Space" reports in place of the real figures, when set.
+        std::optional<uint32_t> reportedTotal, reportedFree;
     };
 
     explicit DeviceFileStore (uint32_t totalSpace = 8u * 1024u * 1024u);

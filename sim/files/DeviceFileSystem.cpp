@@ -72,8 +72,9 @@ void DeviceFileSystem::registerHandlers (SimulatedDevice& device)
     });
     device.setHandler (SimulatedDevice::makerKey ({ 0x60, 0x29 }), [this] (const Request&) {
         std::vector<uint8_t> data;
-        fs::appendGroups (data, files.totalSpace());
-        fs::appendGroups (data, files.freeSpace());
+        const auto shown = files.figures();
+        fs::appendGroups (data, shown.reportedTotal.value_or (files.totalSpace()));
+        fs::appendGroups (data, shown.reportedFree.value_or (files.freeSpace()));
         return withStatusAfterAcknowledgement (fs::dataAnswer (0x29, data));
     });
     device.setHandler (SimulatedDevice::makerKey ({ 0x60, 0x25 }), [this] (const Request& r) { return find (r); });

@@ -62,6 +62,8 @@ void DeviceProfile::apply (SimulatedDevice& device, const std::vector<std::vecto
     values.patchSupport.generationBits = embedded ? 0x3u : 0x1u;
     values.emulatedModel = emulatedModel;
     values.effectSupport.generationBits = effectGenerationBits;
+    if (showcaseEffects)
+        values.effectSupport.versions.fill (1); // runs its model's modules but the later generation's
     device.getRecord().set (values);
     auto product = device.getPatches().effects.getProduct();
     product.bass = bass ? 1 : 0;
@@ -99,4 +101,16 @@ void DeviceProfile::addIrEffects (SimulatedDevice& device) const
         effects.push_back (effect);
     }
     device.getPatches().effects.setEffects (effects);
+}
+
+DeviceProfile DeviceProfile::showcase()
+{
+    DeviceProfile p;
+    p.portName = "Simulated Device";
+    p.deviceId = { 0x6E, 0x00, 0x15, 0x00 };
+    p.firmware = "1.00";
+    p.patchCount = 5;
+    p.dataLength = 256;
+    p.showcaseEffects = true;
+    return p;
 }

@@ -26,6 +26,7 @@ struct DeviceProfile
     uint32_t effectGenerationBits = 0x2; // "Support VDL": generation 1 unless set
     bool bass = false;                   // the bass flag "FX Product Info" reports
     uint16_t emptyIrEvery = 0;           // above 0: every n-th user IR slot is empty
+    bool showcaseEffects = false;        // holds the showcase effect list, not the demo one
 
     // 0x6E001000, the device that emulates other models, in its embedded or ordinary form.
     static DeviceProfile emulating (bool embedded);
@@ -33,6 +34,8 @@ struct DeviceProfile
     static DeviceProfile embeddedWithIr();
     // 0x6E001200: neither.
     static DeviceProfile ordinary();
+    // 0x6E001500: the effect page's showcase, whose model lists thirty effects.
+    static DeviceProfile showcase();
 
     SimulatedDevice::Config config (SimulatedDevice::Config base = {}) const;
     // Sets up a device built from config(): the capability records, the emulation, the patch

@@ -198,7 +198,7 @@ TEST_F (ServerListsTest, EffectListSharesRecordsAcrossModels)
 
     ASSERT_TRUE (connection.processServerInfo (fixtureText ("AllVDL7_2.lst"), true));
     EXPECT_EQ (listener.events(), (std::vector<std::string> { "serverInfo" }));
-    ASSERT_EQ (connection.getServerModels().size(), 3u);
+    ASSERT_EQ (connection.getServerModels().size(), 4u); // with the effect page's showcase model
 
     auto* trx = connection.FindModelById (0x6E001000);
     auto* ir = connection.FindModelByName ("VX-20IR");
@@ -247,7 +247,7 @@ TEST_F (ServerListsTest, EffectListSharesRecordsAcrossModels)
     EXPECT_TRUE (connection.processServerInfo ("{\"vdl_url\":\"x\"}", true));
     EXPECT_FALSE (connection.processServerInfo ("<html>error</html>", true));
     EXPECT_EQ (listener.count ("serverInfo"), 3) << "announced again without models, never for a refused text";
-    EXPECT_EQ (connection.getServerModels().size(), 4u);
+    EXPECT_EQ (connection.getServerModels().size(), 5u);
     EXPECT_EQ (connection.FindModelById (0x6E001000), trx);
     EXPECT_EQ (trx->modelName, "TRX-5");
     EXPECT_EQ (connection.FindModelByName ("VX-20IR"), ir);

@@ -8,6 +8,7 @@
 #include "PatchPagePictures.h"
 #include "ClipboardPictures.h"
 #include "ChainStripPictures.h"
+#include "EffectPictures.h"
 
 #include <cmath>
 
@@ -94,6 +95,7 @@ const std::vector<PictureRecipe>& pictureTable()
         appendPatchPagePictures (all);
         appendClipboardPictures (all);
         appendChainStripPictures (all);
+        appendEffectPictures (all);
         return all;
     }();
     return table;
