@@ -102,7 +102,10 @@ bool NewsBrowserComponent::pageAboutToLoad (const juce::String& url)
             debugLog ("Refused the archive %s: not from the web site or the archive host\n", url.toRawUTF8());
         return false;
     }
-    return NewsLinkPolicy::mayShow (url, hosts);
+    if (NewsLinkPolicy::mayShow (url, hosts))
+        return true;
+    debugLog ("Refused the page %s: not on the web site or a player host\n", url.toRawUTF8());
+    return false;
 }
 
 void NewsBrowserComponent::newWindowAttemptingToLoad (const juce::String& url)

@@ -6,11 +6,15 @@
 #include "pages/NavBarComponent.h"
 #include "pages/NewsPageComponent.h"
 #include "protocol/support/ApplicationProperties.h"
+#include "protocol/support/DebugLog.h"
 #include "support/FixtureServer.h"
 #include "support/TestEnvironment.h"
 #include "UiTestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
 
 using strumwell::test::runMessageLoopUntil;
 using strumwell::test::sharedWindow;
@@ -85,4 +89,39 @@ TEST (NewsPageWindowed, TheJapaneseSettingStartsOnTheJapanesePage)
     EXPECT_TRUE (showsColour (*browser->getWebView(), japanese)) << describe (shownColour (*browser->getWebView()));
     EXPECT_EQ (server.requestCount ("/ja/strumwell-news/"), 1);
     EXPECT_EQ (server.requestCount ("/en/strumwell-news/"), 0);
+}
+
+// Whether WebKitGTK asks the program about a link aimed at a named frame (JUCE passes on only
+// the navigations its policy callback sees without a frame name). The README says what this
+// test shows.
+TEST (NewsPageWindowed, ANavigationIntoANamedFrameIsAskedAbout)
+{
+    std::mutex lock;
+    std::vector<std::string> lines;
+    setDebugLogSink ([&] (const std::string& line) {
+        std::lock_guard<std::mutex> guard (lock);
+        lines.push_back (line);
+    });
+    const auto refused = [&] {
+        std::lock_guard<std::mutex> guard (lock);
+        for (const auto& line : lines)
+            if (line.find ("Refused the page") != std::string::npos && line.find ("into-frame") != std::string::npos)
+                return true;
+        return false;
+    };
+
+    strumwell::test::FixtureServer server (STRUMWELL_FIXTURE_DIR "/server");
+    const NewsHosts hosts { server.origin(), server.origin(), "", "" };
+    juce::DocumentWindow window ("News", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (false);
+    auto* browser = new NewsBrowserComponent (nullptr, hosts);
+    browser->setSize (600, 400);
+    window.setContentOwned (browser, true);
+    window.setVisible (true);
+    browser->goToURL (server.origin() + "/news/frames.html");
+    runMessageLoopUntil ([&] { return refused() || server.requestCount ("/news/fw152.html") > 0; }, 15000);
+    setDebugLogSink ({});
+    EXPECT_EQ (server.requestCount ("/news/frames.html"), 1);
+    EXPECT_TRUE (refused()) << "not asked about the frame's link";
+    EXPECT_EQ (server.requestCount ("/news/fw152.html"), 0) << "the frame loaded another host's page";
 }

@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -52,8 +53,16 @@ std::string UiTestEnvironment::screenshotFolder()
 }
 } // namespace strumwell::test
 
+namespace juce
+{
+int juce_gtkWebkitMain (int argc, const char* argv[]);
+}
+
 int main (int argc, char** argv)
 {
+    // A web view re-runs this program as its WebKit process (a program's main does this in JUCE).
+    if (argc >= 2 && std::string (argv[1]) == "--juce-gtkwebkitfork-child")
+        return juce::juce_gtkWebkitMain (argc, (const char**) argv);
     if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)
         std::setlocale (LC_CTYPE, "");
     strumwell::test::TemporaryHome home;
