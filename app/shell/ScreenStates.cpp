@@ -52,7 +52,7 @@ const std::vector<ScreenState>& screenStates()
         // A VX-20IR with firmware older than the fixture's, which marks it for update.
         { "firmware-update", true, "effect", {}, DeviceState::UpgradingFirmware, -1, 0.0, nullptr, 0x6E001900, "1.40" },
         // The Japanese news page in the web view.
-        { "connected-news-ja", true, "news", {}, DeviceState::Connected, -1, 0.0, "ja" },
+        { "news-ja", false, "news", {}, std::nullopt, -1, 0.0, "ja" },
     };
     return states;
 }

@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+
+#include <sys/prctl.h>
 
 namespace
 {
@@ -62,7 +65,10 @@ int main (int argc, char** argv)
 {
     // A web view re-runs this program as its WebKit process (a program's main does this in JUCE).
     if (argc >= 2 && std::string (argv[1]) == "--juce-gtkwebkitfork-child")
+    {
+        prctl (PR_SET_PDEATHSIG, SIGTERM); // a test run that is killed takes its web view along
         return juce::juce_gtkWebkitMain (argc, (const char**) argv);
+    }
     if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)
         std::setlocale (LC_CTYPE, "");
     strumwell::test::TemporaryHome home;
