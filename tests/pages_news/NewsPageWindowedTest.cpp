@@ -89,6 +89,9 @@ TEST (NewsPageWindowed, TheJapaneseSettingStartsOnTheJapanesePage)
     EXPECT_TRUE (showsColour (*browser->getWebView(), japanese)) << describe (shownColour (*browser->getWebView()));
     EXPECT_EQ (server.requestCount ("/ja/strumwell-news/"), 1);
     EXPECT_EQ (server.requestCount ("/en/strumwell-news/"), 0);
+    // Its process's reports are all taken before the view goes (see below).
+    runMessageLoopUntil ([&] { return browser->getLastFinishedUrl().contains ("/ja/"); }, 5000);
+    runMessageLoopUntil ([] { return false; }, 300);
 }
 
 // Whether WebKitGTK asks the program about a link aimed at a named frame (JUCE passes on only
@@ -120,6 +123,10 @@ TEST (NewsPageWindowed, ANavigationIntoANamedFrameIsAskedAbout)
     window.setVisible (true);
     browser->goToURL (server.origin() + "/news/frames.html");
     runMessageLoopUntil ([&] { return refused() || server.requestCount ("/news/fw152.html") > 0; }, 15000);
+    // The web view is not destroyed while its process still reports: JUCE's view waits for the
+    // message thread to take each report, and its destructor waits for that wait.
+    runMessageLoopUntil ([&] { return browser->getLastFinishedUrl().contains ("frames.html"); }, 5000);
+    runMessageLoopUntil ([] { return false; }, 500);
     setDebugLogSink ({});
     EXPECT_EQ (server.requestCount ("/news/frames.html"), 1);
     EXPECT_TRUE (refused()) << "not asked about the frame's link";
