@@ -45,3 +45,14 @@ if(NOT STRUMWELL_CORE_ONLY)
     target_link_libraries(strumwell PRIVATE strumwell_ui strumwell_options)
     set_target_properties(strumwell PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
+
+# The audio and video services whose players the News page may show: an origin or a bare host
+# name (https). Empty: no player host is trusted. The environment variables of the same names
+# override them at run time.
+set(STRUMWELL_AUDIO_HOST "" CACHE STRING "Host of the audio-sharing service's players")
+set(STRUMWELL_VIDEO_HOST "" CACHE STRING "Host of the video-sharing service's players")
+target_compile_definitions(strumwell_ui PRIVATE
+    STRUMWELL_AUDIO_HOST="${STRUMWELL_AUDIO_HOST}" STRUMWELL_VIDEO_HOST="${STRUMWELL_VIDEO_HOST}")
+# The screenshots' grabs of web views (Xlib, which JUCE itself only loads at run time).
+find_package(X11 REQUIRED)
+target_link_libraries(strumwell_ui PRIVATE X11::X11)

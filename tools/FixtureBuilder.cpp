@@ -5,6 +5,8 @@
 #include "FixtureModelPictures.h"
 #include "FixtureModules.h"
 
+#include "support/PatchBlockBuilder.h"
+
 namespace
 {
 const char* const errorPage = "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
@@ -73,6 +75,8 @@ juce::String FixtureBuilder::copyStaticFiles()
 juce::MemoryBlock FixtureBuilder::entryContent (const juce::var& entry)
 {
     juce::MemoryOutputStream out;
+    if (entry.hasProperty ("patch"))
+        return strumwell::test::PatchBlockBuilder::standard().name (entry["patch"].toString().toStdString()).build();
     if (entry.hasProperty ("text"))
     {
         const auto text = entry.getProperty ("text", {}).toString();

@@ -82,6 +82,8 @@ const std::vector<ScreenState>& screenStates()
         // The showcase device: thirty effects on the server, part of them on the device.
         { "effect-showcase", true, "effect", [] (MainWindow& w) { w.getContent().getEffectPage().getPool().showFirstEffect(); },
           DeviceState::Connected, -1, 0.0, nullptr, 0x6E001500 },
+        // The Japanese news page in the web view.
+        { "news-ja", false, "news", {}, std::nullopt, -1, 0.0, "ja" },
     };
     return states;
 }

@@ -1,6 +1,7 @@
 #include "app/shell/ScreenshotTaker.h"
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/ScreenGrab.h"
 #include "controller/core/SW.h"
 
 #include <iostream>
@@ -16,6 +17,7 @@ ScreenshotTaker::ScreenshotTaker (MainWindow& w, juce::File file, std::optional<
 juce::Image ScreenshotTaker::snapshot (juce::Component& mainWindow)
 {
     auto image = mainWindow.createComponentSnapshot (mainWindow.getLocalBounds(), true, 1.0f);
+    ScreenGrab::drawWebViews (mainWindow, image); // another process draws them
     juce::Graphics g (image);
     // Dialogs are windows of their own: draw each visible one where it stands over the window.
     auto& desktop = juce::Desktop::getInstance();

@@ -72,3 +72,9 @@ void SWDialogComponent::buttonClicked (juce::Button* button)
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->exitModalState (button == &okButton ? 1 : 0);
 }
+
+void SWDialogComponent::setMessage (const juce::String& text)
+{
+    message = text;
+    repaint();
+}

@@ -21,6 +21,7 @@ public:
     juce::TextButton& getOkButton() { return okButton; }
     juce::TextButton& getCancelButton() { return cancelButton; }
     const juce::String& getMessage() const { return message; }
+    void setMessage (const juce::String& text);
 
 private:
     juce::TextButton okButton, cancelButton;

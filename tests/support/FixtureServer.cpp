@@ -30,16 +30,22 @@ std::string contentTypeFor (const std::filesystem::path& file)
 bool isListText (const std::string& path)
 {
     const auto ext = std::filesystem::path (path).extension().string();
-    return ext == ".lst" || ext == ".json" || ext == ".txt";
+    return ext == ".lst" || ext == ".json" || ext == ".txt" || ext == ".html";
 }
 
-std::string withOrigin (std::string text, const std::string& origin)
+std::string replaced (std::string text, const std::string& placeholder, const std::string& replacement)
 {
-    static const std::string placeholder = "http://127.0.0.1/";
-    const std::string replacement = origin + "/";
     for (size_t at = text.find (placeholder); at != std::string::npos; at = text.find (placeholder, at + replacement.size()))
         text.replace (at, placeholder.size(), replacement);
     return text;
+}
+
+// "http://localhost/" is the same server under another host name (a foreign host to the program).
+std::string withOrigin (std::string text, const std::string& origin)
+{
+    const auto port = origin.substr (origin.rfind (':'));
+    return replaced (replaced (std::move (text), "http://127.0.0.1/", origin + "/"), "http://localhost/",
+                     "http://localhost" + port + "/");
 }
 
 bool isSafeRequestPath (const std::string& path)

@@ -19,8 +19,9 @@ namespace strumwell::test
 // is given. Switches per path (as requested, e.g. "/archive/STRUMWELL/AppVersion.lst"): 404, an
 // HTML error page in place of the file, an empty body, a body of the test's own, a delay; stop() makes it unreachable
 // (connections refused) and start() brings it back on the same port. Every request is logged.
-// In the list texts it serves (.lst, .json, .txt) "http://127.0.0.1/" becomes its own origin, so the
-// lists' absolute addresses reach it at whatever port it has.
+// In the list texts and pages it serves (.lst, .json, .txt, .html) "http://127.0.0.1/" becomes its own
+// origin and "http://localhost/" the same under the name localhost, so the absolute addresses reach
+// it at whatever port it has.
 class FixtureServer
 {
 public:

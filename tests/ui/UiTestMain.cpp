@@ -14,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+
+#include <sys/prctl.h>
 
 namespace
 {
@@ -58,8 +62,19 @@ std::string UiTestEnvironment::screenshotFolder()
 }
 } // namespace strumwell::test
 
+namespace juce
+{
+int juce_gtkWebkitMain (int argc, const char* argv[]);
+}
+
 int main (int argc, char** argv)
 {
+    // A web view re-runs this program as its WebKit process (a program's main does this in JUCE).
+    if (argc >= 2 && std::string (argv[1]) == "--juce-gtkwebkitfork-child")
+    {
+        prctl (PR_SET_PDEATHSIG, SIGTERM); // a test run that is killed takes its web view along
+        return juce::juce_gtkWebkitMain (argc, (const char**) argv);
+    }
     if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)
         std::setlocale (LC_CTYPE, "");
     strumwell::test::TemporaryHome home;
