@@ -157,7 +157,13 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
            std::tuple { "BM_TileDragStep", "BM_TilePaint", "one knob-drag step of a pedal tile, painted",
                         "painting the tile alone", 1.5, "<= 1.5x" },
            std::tuple { "BM_TileRefresh", "BM_TilePaint", "a tile's refresh from the controller and its knobs",
-                        "painting the tile alone", 0.2, "<= 0.2x" } })
+                        "painting the tile alone", 0.2, "<= 0.2x" },
+           std::tuple { "BM_EffectListRefresh", "BM_EffectRowsCopySort", "effect list rebuild and re-sort, 300 effects",
+                        "copying and sorting the rows", 2.0, "<= 2x" },
+           std::tuple { "BM_EffectListPaint", "BM_MinimalTablePaint", "painting a 1280 x 600 screen of the effect list",
+                        "a minimal table, same texts", 3.0, "<= 3x" },
+           std::tuple { "BM_EffectPoolBuild", "BM_PlainGrouping", "Effect Pool build, 300 effects",
+                        "the same sort and grouping, plain vectors", 3.0, "<= 3x" } })
     {
         if (! results.has (name) || ! results.has (base))
             continue;
@@ -181,22 +187,6 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
         const double kept = results.counter ("BM_PatchListScreen", "rows_kept");
         table.add ({ "patch list cell components alive afterwards", cells, "", "two per row component kept", 2.0 * kept,
                      numberText (cells - 2.0 * kept, "more"), "", true, false });
-    }
-
-    for (const auto& [name, base, label, baseLabel, goal, goalText] :
-         { std::tuple { "BM_EffectListRefresh", "BM_EffectRowsCopySort", "effect list rebuild and re-sort, 300 effects",
-                        "copying and sorting the rows", 2.0, "<= 2x" },
-           std::tuple { "BM_EffectListPaint", "BM_MinimalTablePaint", "painting a 1280 x 600 screen of the effect list",
-                        "a minimal table, same texts", 3.0, "<= 3x" },
-           std::tuple { "BM_EffectPoolBuild", "BM_PlainGrouping", "Effect Pool build, 300 effects",
-                        "the same sort and grouping, plain vectors", 3.0, "<= 3x" } })
-    {
-        if (! results.has (name) || ! results.has (base))
-            continue;
-        const double run = results.counter (name, perRunCounter);
-        const double floor = results.counter (base, perRunCounter);
-        table.add ({ label, run, "us", baseLabel, floor, ratioText (run, floor), goalText,
-                     floor > 0.0 && run <= goal * floor, true });
     }
 
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
