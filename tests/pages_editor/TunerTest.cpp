@@ -161,10 +161,17 @@ TEST (TunerStream, DisplaysComeAndGoWhileTheDeviceStreams)
     EXPECT_GT (queued, 0) << "the stream reached the displays";
 
     BWTunerComponent last (rig.sw());
+    // Readings sent can still be on their way (a slow, instrumented build): wait until none arrives.
+    for (int i = 0, seen = -1; i < 40 && seen != last.getRepaintsQueued(); ++i)
+    {
+        seen = last.getRepaintsQueued();
+        strumwell::test::runMessageLoopUntil ([] { return false; }, 300);
+    }
+    const int base = last.getRepaintsQueued();
     for (int i = 0; i < 50; ++i)
         last.hardwareModeEvent (0);
-    EXPECT_EQ (last.getRepaintsQueued(), 1) << "a burst queues one repaint";
+    EXPECT_EQ (last.getRepaintsQueued(), base + 1) << "a burst queues one repaint";
     EXPECT_TRUE (strumwell::test::runMessageLoopUntil ([&] { return ! last.isRepaintPending(); }));
     last.hardwareModeEvent (0);
-    EXPECT_EQ (last.getRepaintsQueued(), 2);
+    EXPECT_EQ (last.getRepaintsQueued(), base + 2);
 }
