@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -41,10 +42,18 @@ int main (int argc, char** argv)
     std::cout << "Run the program with STRUMWELL_SITE_URL=" << server.origin()
               << "/ STRUMWELL_ARCHIVE_URL=" << server.origin() << std::endl;
 
-    int received = 0;
-    sigwait (&signals, &received);
+    // Each request as it comes ("GET /path"), so a run can check what was asked while it goes on.
+    size_t printed = 0;
+    const auto printNew = [&] {
+        const auto lines = server.requestLog();
+        for (; printed < lines.size(); ++printed)
+            std::cout << lines[printed] << "\n";
+        std::cout.flush();
+    };
+    const timespec tick { 0, 100 * 1000 * 1000 };
+    while (sigtimedwait (&signals, nullptr, &tick) < 0)
+        printNew();
     server.stop();
-    for (const auto& line : server.requestLog())
-        std::cout << line << "\n";
+    printNew();
     return 0;
 }

@@ -51,6 +51,18 @@ StartOptions StartOptions::parse (const juce::StringArray& arguments)
                 options.error = "not a firmware version of four characters at most: " + value;
             options.simulatedFirmware = value;
         }
+        else if (takeValue (argument, "--tour", value) && value.isNotEmpty())
+            options.tourFolder = value;
+        else if (takeValue (argument, "--tour-skip", value))
+        {
+            options.tourSkip.addTokens (value, ",", {});
+            options.tourSkip.removeEmptyStrings();
+            for (const auto& page : options.tourSkip)
+                if (pageNumber (page) < 0)
+                    options.error = "not a page: " + page;
+        }
+        else if (takeValue (argument, "--tour-server-log", value) && value.isNotEmpty())
+            options.tourServerLog = value;
         else if (argument.startsWith ("-"))
             options.error = "unknown option: " + argument;
     }

@@ -16,6 +16,9 @@ struct StartOptions
     bool listStates = false;                   // --list-states
     juce::String simulatedFirmware;            // --simulated-firmware=<text>: the device's firmware version
     juce::String error;                        // set when an argument is not understood
+    juce::String tourFolder;                   // --tour=<folder>: the tour's pictures go there
+    juce::StringArray tourSkip;                // --tour-skip=<page>[,<page>]: pages the tour leaves out
+    juce::String tourServerLog;                // --tour-server-log=<file>: the fixture server's request lines
 
     static constexpr uint32_t defaultSimulatedDevice = 0x6E001000;
     static StartOptions parse (const juce::StringArray& arguments);

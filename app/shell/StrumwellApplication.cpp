@@ -5,6 +5,8 @@
 #include "app/shell/ScreenStates.h"
 #include "app/shell/ScreenshotTaker.h"
 #include "app/shell/SimulatedDevicePlug.h"
+#include "app/tour/TourPlan.h"
+#include "app/tour/TourRunner.h"
 #include "app/widgets/UndoManager.h"
 #include "protocol/effects/EffectRegistry.h"
 #include "protocol/link/VexoDevice.h"
@@ -20,7 +22,7 @@ StrumwellApplication::~StrumwellApplication() = default;
 bool StrumwellApplication::moreThanOneInstanceAllowed()
 {
     for (const auto& argument : getCommandLineParameterArray())
-        if (argument.startsWith ("--screenshot=") || argument == "--list-states")
+        if (argument.startsWith ("--screenshot=") || argument == "--list-states" || argument.startsWith ("--tour="))
             return true;
     return false;
 }
@@ -54,6 +56,8 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
                 options.page = state->page;
         }
     }
+    if (options.tourFolder.isNotEmpty() && ! options.simulatedDeviceId)
+        options.error = "the tour needs --simulated-device";
     if (options.error.isNotEmpty())
     {
         std::cerr << "strumwell: " << options.error << "\n";
@@ -88,6 +92,8 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
         simulatedDevice->install (settleMs, VexoDevice::defaultPollIntervalMs);
         if (options.simulatedFirmware.isNotEmpty())
             simulatedDevice->setFirmware (options.simulatedFirmware.toStdString());
+        if (options.tourFolder.isNotEmpty())
+            TourPlan::prepareDevice (simulatedDevice->getDevice());
         simulatedDevice->plug();
     }
 
@@ -107,11 +113,22 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
             state != nullptr ? state->waitFor
                              : (simulatedDevice != nullptr ? std::optional<DeviceState> (DeviceState::Connected) : std::nullopt),
             state != nullptr ? state->setUp : nullptr);
+    if (options.tourFolder.isNotEmpty())
+    {
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        const auto folder = here.getChildFile (options.tourFolder);
+        folder.createDirectory();
+        tour = std::make_unique<TourRunner> (
+            *mainWindow, folder,
+            TourPlan::steps (*mainWindow, simulatedDevice->getDevice(), options.tourSkip,
+                             options.tourServerLog.isNotEmpty() ? here.getChildFile (options.tourServerLog) : juce::File()));
+    }
 }
 
 void StrumwellApplication::shutdown()
 {
     screenshot.reset();
+    tour.reset();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     mainWindow.reset();
     // The look and feel is a static that outlives JUCE's desktop: let go of it first.

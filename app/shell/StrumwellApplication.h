@@ -9,6 +9,7 @@
 class MainWindow;
 class ScreenshotTaker;
 class SimulatedDevicePlug;
+class TourRunner;
 
 // The program: one instance at a time, its settings and language, the main window and, when
 // asked on the command line, a simulated device and a screenshot run.
@@ -37,4 +38,5 @@ private:
     std::unique_ptr<SimulatedDevicePlug> simulatedDevice;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<ScreenshotTaker> screenshot;
+    std::unique_ptr<TourRunner> tour;
 };
