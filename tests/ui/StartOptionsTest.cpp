@@ -35,3 +35,31 @@ TEST (StartOptions, CommandLineTable)
     EXPECT_TRUE (shot.listStates);
     EXPECT_EQ (StartOptions::pageNumber ("ir"), 4);
 }
+
+TEST (StartOptions, TourOptions)
+{
+    struct Case
+    {
+        const char* line;
+        const char* folder;
+        juce::StringArray skip;
+        bool error;
+    };
+    const Case cases[] = {
+        { "--tour=out/tour", "out/tour", {}, false },
+        { "--tour=out --tour-skip=editor", "out", { "editor" }, false },
+        { "--tour=out --tour-skip=editor,news", "out", { "editor", "news" }, false },
+        { "--tour=out --tour-skip=mixer", "out", {}, true },
+        { "--tour", "", {}, true },
+        { "--tour=", "", {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto options = StartOptions::parse (juce::StringArray::fromTokens (c.line, true));
+        EXPECT_EQ (options.tourFolder, c.folder) << c.line;
+        if (! c.error)
+            EXPECT_EQ (options.tourSkip, c.skip) << c.line;
+        EXPECT_EQ (options.error.isNotEmpty(), c.error) << c.line;
+    }
+    EXPECT_EQ (StartOptions::parse ({ "--tour-server-log=run/server.out" }).tourServerLog, "run/server.out");
+}
