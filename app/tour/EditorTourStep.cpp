@@ -87,7 +87,11 @@ juce::String EditorTourStep::selectPatch()
     if (row >= list->getNumRows())
         return "the list has too few patches";
     list->scrollToEnsureRowIsOnscreen (row);
-    list->selectRow (row);
+    // Posted: leaving an edited patch asks modally, and that loop must not run inside the tour's tick.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PatchListComponent> (list), r = row] {
+        if (safe != nullptr)
+            safe->selectRow (r);
+    });
     return {};
 }
 
@@ -116,8 +120,9 @@ bool EditorTourStep::tilesShowThePatch()
 
 juce::String EditorTourStep::turnKnob()
 {
-    if (tile == nullptr)
-        return "the tile went";
+    // The page may have rebuilt its tiles since they were found.
+    if (tile == nullptr && ! tilesShowThePatch())
+        return "the tiles went";
     const auto& info = tile->getInfo();
     for (size_t k = 0; k < info.params.size() && k < 4; ++k)
     {

@@ -146,6 +146,7 @@ void TourRunner::fail (const juce::String& check, const juce::String& why)
     std::cerr << "tour: FAILED: " << name << ": " << check << (why.isNotEmpty() ? " (" + why + ")" : juce::String()) << std::endl;
     // What the window showed when it failed.
     ScreenshotTaker::writePng (ScreenshotTaker::snapshot (window), folder.getChildFile ("failed-" + name + ".png"));
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     finish (1);
 }
 

@@ -58,7 +58,9 @@ TEST (StartOptions, TourOptions)
         const auto options = StartOptions::parse (juce::StringArray::fromTokens (c.line, true));
         EXPECT_EQ (options.tourFolder, c.folder) << c.line;
         if (! c.error)
+        {
             EXPECT_EQ (options.tourSkip, c.skip) << c.line;
+        }
         EXPECT_EQ (options.error.isNotEmpty(), c.error) << c.line;
     }
     EXPECT_EQ (StartOptions::parse ({ "--tour-server-log=run/server.out" }).tourServerLog, "run/server.out");
