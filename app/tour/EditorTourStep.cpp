@@ -37,7 +37,13 @@ std::vector<TourStage> EditorTourStep::makeStages()
           },
           [this] { return patchList() != nullptr && patchList()->getNumRows() > 1; } },
         { "a patch selected in the list", [this] { return selectPatch(); },
-          [this] { return SW::getInstance()->getEditingPatchIndex() == row; }, 20000 },
+          [this] {
+              // Leaving a patch the device reports as edited asks first: the tour keeps nothing of it.
+              if (auto* question = ComponentFinder::findInModal<SavePatchDialogComponent>())
+                  question->getCancelButton().triggerClick();
+              return SW::getInstance()->getEditingPatchIndex() == row;
+          },
+          20000 },
         { "the tiles (\"tileHolder\") show the patch", {}, [this] { return tilesShowThePatch(); }, 20000 },
         { "a knob turned changes the editing patch", [this] { return turnKnob(); },
           [this] {
@@ -86,6 +92,7 @@ juce::String EditorTourStep::selectPatch()
     row = editing == 1 ? 2 : 1;
     if (row >= list->getNumRows())
         return "the list has too few patches";
+    std::cout << "tour: editor: selecting row " << row << " (editing " << editing << ")" << std::endl;
     list->scrollToEnsureRowIsOnscreen (row);
     // Posted: leaving an edited patch asks modally, and that loop must not run inside the tour's tick.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PatchListComponent> (list), r = row] {
