@@ -80,7 +80,8 @@ juce::String IrTourStep::dropOnRow()
 {
     auto& page = window.getContent().getIrPage();
     auto& list = page.getList();
-    list.scrollToEnsureRowIsOnscreen (row);
+    // The row amid the rows shown, for the picture.
+    list.getViewport()->setViewPosition (0, juce::jmax (0, row - 4) * list.getRowHeight());
     // The lower half of a row loads into that row.
     const auto bounds = list.getRowPosition (row, true);
     const juce::DragAndDropTarget::SourceDetails drag { "IRPoolItem", &page.getPool().tree, { 100, bounds.getBottom() - 5 } };
