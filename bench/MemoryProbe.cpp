@@ -60,7 +60,7 @@ juce::MemoryBlock makeModule (int index)
     VdlModuleDefinition module;
     module.id = (uint32_t) ((1 + index % 20) << 24) | (uint32_t) (0x10 + index);
     module.name = "FX" + std::to_string (index);
-    module.versionText = "1.0" + std::to_string (index % 10);
+    module.categoryText = "CAT" + std::to_string (1 + index % 20);
     module.picture = VdlModuleWriter::drawnPicture ("ring", 64, 32);
     VdlModuleDefinition::Language english, japanese;
     english.description = "An effect of ordinary length, number " + std::to_string (index);

@@ -57,7 +57,6 @@ void SW::getFxParamInfo (bool disableUi)
         {
             std::lock_guard<std::recursive_mutex> guard (dataLock);
             effect->version = version;
-            effect->versionText = versionText;
         }
         else if ((effect = deviceEffects.find (id, 0, true)) != nullptr)
         {
@@ -76,6 +75,8 @@ void SW::getFxParamInfo (bool disableUi)
         }
 
         std::lock_guard<std::recursive_mutex> guard (dataLock);
+        // The device's version text has a field of its own: versionText is the module's category.
+        effect->deviceVersionText = versionText;
         effect->favorite = record.favorite();
         effect->availability = record.installed() == 0 ? 1 : 0;
     }
@@ -98,7 +99,10 @@ void SW::getFxParamInfo (bool disableUi)
     std::vector<StrumwellDeviceDelegate::UpgradedEffect> upgraded;
     for (size_t i = 0; i < upgrades.size(); ++i)
         if (std::find (written.begin(), written.end(), upgrades[i]) != written.end())
-            upgraded.emplace_back (upgrades[i]->getDisplayName (true), oldVersions[i], upgrades[i]->versionText);
+        {
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            upgraded.emplace_back (upgrades[i]->getDisplayName (true), oldVersions[i], effectListVersionText (*upgrades[i]));
+        }
     notifyAll ([upgraded] (StrumwellDeviceDelegate& d) { d.effectsUpgraded (upgraded); });
     setState (before);
 }

@@ -226,11 +226,24 @@ bool SW::writeEffectLocked (VdlEffect& effect, FxCmd cmd, bool forceNewInstall)
     if (plan.kind == Kind::restore)
     {
         static_cast<uint8_t*> (file.getData())[plan.offset + DeviceEffectListEntry::installedByte] = 1;
+        const auto kept = effectVersionText (EffectListFile (file).recordAt (plan.offset));
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        effect.deviceVersionText = kept;
     }
     else
     {
-        auto entry = EffectListFile::makeRecord (makeEffectFileName (effect.fileName), effect.versionText,
+        // The record carries the module's version; versionText is its category text.
+        std::string listVersion;
+        {
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            listVersion = effectListVersionText (effect);
+        }
+        auto entry = EffectListFile::makeRecord (makeEffectFileName (effect.fileName), listVersion,
                                                  effect.favorite, effect.id);
+        {
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            effect.deviceVersionText = effectVersionText (entry);
+        }
         if (plan.kind == Kind::replace)
         {
             const auto old = EffectListFile (file).recordAt (plan.offset);

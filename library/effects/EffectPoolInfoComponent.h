@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/SWImageButton.h"
+#include "library/effects/EffectDescriptionLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,6 +39,7 @@ private:
     int effectId = -1;
     EffectPoolComponent* owner;
     juce::String title;
-    juce::Label description, version;
+    EffectDescriptionLabel description;
+    juce::Label version;
     SWImageButton loadButton;
 };

@@ -21,6 +21,11 @@ std::string makeEffectFileName (const std::string& name)
     return effectBaseName (name) + ".VD2";
 }
 
+std::string effectListVersionText (const VdlEffect& effect)
+{
+    return effect.serverVersionText.empty() ? effect.deviceVersionText : effect.serverVersionText;
+}
+
 void trimWhitespace (std::string& text)
 {
     size_t end = text.size();

@@ -51,11 +51,14 @@ public:
     std::string fileName;
     std::string localPath;
     std::string name;
-    std::string versionText;
+    std::string versionText; // the module file's text at offset 111: the category name shown to the user
     uint32_t listedId = 0;
     uint32_t id = 0; // top byte: category
     uint64_t version = 0;
     std::string serverVersionText;
+    // The version text of the device's list record for this module, as the device last told
+    // it; kept apart from versionText, which is the module file's category text.
+    std::string deviceVersionText;
     std::array<uint8_t, 16> deviceRecord {};
     uint8_t deviceByte = 0;
     std::array<uint8_t, 3> colour {}; // red, green, blue
@@ -77,5 +80,8 @@ public:
 std::string effectBaseName (const std::string& fileName);
 // The base name followed by ".VD2", as the device names module files.
 std::string makeEffectFileName (const std::string& name);
+// The version text a device list record gets for the effect: the server's, else the one the
+// device's own record gave.
+std::string effectListVersionText (const VdlEffect& effect);
 // Removes leading and trailing space, tab, LF, VT, FF and CR in place; no other byte is trimmed.
 void trimWhitespace (std::string& text);

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+namespace
+{
+constexpr size_t tunerFlagIndex = 22; // after settings 20-25, 30, 31, 40, 41, 50-56, 70 and four spare
+}
+
 DeviceProfile DeviceProfile::emulating (bool embedded)
 {
     DeviceProfile p;
@@ -33,6 +38,7 @@ DeviceProfile DeviceProfile::embeddedWithIr()
     p.factoryIrCount = 50;
     p.emptyIrEvery = 3;
     p.effectGenerationBits = 0x6; // generation 2: the device keeps impulse responses
+    p.colourTuner = true;
     return p;
 }
 
@@ -68,6 +74,13 @@ void DeviceProfile::apply (SimulatedDevice& device, const std::vector<std::vecto
     auto product = device.getPatches().effects.getProduct();
     product.bass = bass ? 1 : 0;
     device.getPatches().effects.setProduct (product);
+    if (colourTuner)
+    {
+        auto settings = device.getPatches().settings.get();
+        settings.extended = true;
+        settings.extension[tunerFlagIndex] = 1;
+        device.getPatches().settings.set (settings);
+    }
 
     DevicePatchMemory::Layout layout;
     layout.count = patchCount;

@@ -27,6 +27,7 @@ struct DeviceProfile
     bool bass = false;                   // the bass flag "FX Product Info" reports
     uint16_t emptyIrEvery = 0;           // above 0: every n-th user IR slot is empty
     bool showcaseEffects = false;        // holds the showcase effect list, not the demo one
+    bool colourTuner = false;            // the tuner flag of its "FX Global Data" (extended part)
 
     // 0x6E001000, the device that emulates other models, in its embedded or ordinary form.
     static DeviceProfile emulating (bool embedded);

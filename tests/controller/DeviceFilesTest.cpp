@@ -143,7 +143,7 @@ TEST_F (DeviceFiles, ReadsAModuleStoredOnTheDeviceIntoItsEffect)
     strumwell::test::VdlModuleDefinition definition;
     definition.id = 0x01000010;
     definition.name = "Comp";
-    definition.versionText = "1.02";
+    definition.categoryText = "DYN";
     definition.picture = strumwell::test::VdlModuleWriter::drawnPicture ("ring", 16, 8);
     strumwell::test::VdlModuleDefinition::Language english;
     english.description = "Squeezes";

@@ -78,7 +78,7 @@ struct TilePatch
         e->name = name;
         e->id = id;
         e->infoFlags = infoFlags;
-        e->versionText = "1.0";
+        e->versionText = "DYN";
         e->loadState = VdlEffect::loaded;
     }
 
@@ -232,7 +232,7 @@ TEST (GetEffect, PlacementFlagsRefillsAndRefusals)
     ASSERT_TRUE (rig.sw().GetEffect (info, 3, -1));
     EXPECT_EQ (info.effectId, markerId);
     EXPECT_EQ (info.category, 11u);
-    EXPECT_EQ (info.versionText, "1.0");
+    EXPECT_EQ (info.versionText, "DYN");
     info.params[1].valueText = "kept?";
     info.params[0].deviceParam.fill (0xEE);
     ASSERT_TRUE (rig.sw().GetEffect (info, 2, -1));

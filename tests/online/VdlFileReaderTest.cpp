@@ -28,7 +28,7 @@ VdlModuleDefinition fullDefinition()
     VdlModuleDefinition d;
     d.id = 0x05000010;
     d.name = "Delay";
-    d.versionText = "1.01";
+    d.categoryText = "DELAY";
     d.colour = { 0x12, 0x80, 0xFE };
     d.capabilities.generationBits = 0x4;
     d.capabilities.featureMask = 0x8000000000000005ull;
@@ -86,7 +86,7 @@ TEST (VdlFileReader, ModuleParsesIntoEveryField)
     EXPECT_EQ (effect.capabilities.level, 2);
     EXPECT_EQ (effect.id, 0x05000010u);
     EXPECT_EQ (effect.name, "Delay");
-    EXPECT_EQ (effect.versionText, "1.01");
+    EXPECT_EQ (effect.versionText, "DELAY") << "the category text at offset 111";
     EXPECT_EQ (effect.colour, (std::array<uint8_t, 3> { 0x12, 0x80, 0xFE }));
     ASSERT_NE (effect.icon.bmpData, nullptr);
     ASSERT_EQ (effect.icon.bmpSize, definition.picture.getSize());

@@ -94,7 +94,7 @@ juce::MemoryBlock VdlModuleWriter::write (const VdlModuleDefinition& d)
     header[88] = d.capabilities.level;
     writeUint32 (d.id, header + 96);
     writeField (d.name, header + 100, 11);
-    writeField (d.versionText, header + 111, 11);
+    writeField (d.categoryText, header + 111, 11);
     header[122] = d.colour[0];
     header[123] = d.colour[1];
     header[124] = d.colour[2];
@@ -198,7 +198,7 @@ VdlModuleDefinition VdlModuleWriter::fromJson (const juce::var& json)
     VdlModuleDefinition d;
     d.id = (uint32_t) json.getProperty ("id", {}).toString().getHexValue64();
     d.name = json.getProperty ("name", {}).toString().toStdString();
-    d.versionText = json.getProperty ("version", {}).toString().toStdString();
+    d.categoryText = json.getProperty ("category", {}).toString().toStdString();
     if (const auto* colour = json.getProperty ("colour", {}).getArray(); colour != nullptr && colour->size() == 3)
         for (int i = 0; i < 3; ++i)
             d.colour[(size_t) i] = (uint8_t) (int) colour->getReference (i);

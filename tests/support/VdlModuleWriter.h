@@ -29,7 +29,7 @@ struct VdlModuleDefinition
 
     uint32_t id = 0; // top byte: category
     std::string name;         // at most 11 bytes are written
-    std::string versionText;  // at most 11 bytes are written
+    std::string categoryText; // at offset 111, where the reader takes versionText; at most 11 bytes
     std::array<uint8_t, 3> colour {};
     CapabilityInfo capabilities;
     juce::MemoryBlock picture; // the BMP
@@ -56,8 +56,9 @@ public:
     static juce::MemoryBlock drawnPicture (const std::string& shape, int width, int height);
 
     // A definition from its JSON form (the fixture definitions): "id" (hex text), "name",
-    // "version", "colour" [r,g,b], "generation" (a generation number), "featureMask", "level",
-    // "picture" {"shape","width","height"}, "english"/"japanese" {"description","params"
+    // "category" (the text at offset 111; "version" is the server list's and not written),
+    // "colour" [r,g,b], "generation" (a generation number), "featureMask", "level", "picture"
+    // {"shape","width","height"}, "english"/"japanese" {"description","params"
     // [{"name","explanation","blackback","pedal"}]}, "infoFlags", "dspLoad".
     static VdlModuleDefinition fromJson (const juce::var& json);
 };

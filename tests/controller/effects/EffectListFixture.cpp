@@ -118,6 +118,11 @@ void EffectListFixture::loadLibrary()
     }
 }
 
+std::string EffectListFixture::categoryTextOf (uint32_t id)
+{
+    return "CAT" + std::to_string (id >> 24);
+}
+
 VdlEffect* EffectListFixture::libraryEffect (uint32_t modelId, const std::string& fileName)
 {
     auto* model = rig.connection().FindModelById ((int) modelId);
@@ -135,7 +140,8 @@ VdlEffect* EffectListFixture::makeEffect (const std::string& fileName, const std
     VdlEffectList scratch;
     auto* effect = scratch.findOrCreate (fileName, versionToNumber (juce::String (versionText)));
     effect->id = id;
-    effect->versionText = versionText;
+    effect->serverVersionText = versionText;
+    effect->versionText = categoryTextOf (id);
     effect->name = fileName;
     effect->capabilities = capabilities;
     const auto file = folder.getChildFile (fileName + "_" + versionText);

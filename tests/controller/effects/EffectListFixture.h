@@ -51,9 +51,12 @@ protected:
     void loadLibrary();
     VdlEffect* libraryEffect (uint32_t modelId, const std::string& fileName);
 
-    // A loaded registry record with its own local module file, for list edits without a server.
+    // A loaded registry record with its own local module file, for list edits without a server:
+    // versionText is the version the server would list; the module's category text is
+    // categoryTextOf (id).
     VdlEffect* makeEffect (const std::string& fileName, const std::string& versionText, uint32_t id,
                            CapabilityInfo capabilities);
+    static std::string categoryTextOf (uint32_t id);
     static CapabilityInfo capability (uint32_t generationBits, uint64_t mask, uint8_t level);
 
     void putDeviceFile (const std::string& name, const juce::MemoryBlock& bytes);

@@ -30,12 +30,12 @@ juce::MemoryBlock listOf (const std::vector<Record>& records)
     return builder.build();
 }
 
-juce::MemoryBlock mysteryModule (uint32_t id, const std::string& version)
+juce::MemoryBlock mysteryModule (uint32_t id)
 {
     VdlModuleDefinition definition;
     definition.id = id;
     definition.name = "Mystery";
-    definition.versionText = version;
+    definition.categoryText = "MYSTERY";
     definition.capabilities.generationBits = 0x2;
     definition.capabilities.featureMask = 0x1;
     definition.capabilities.level = 1;
@@ -58,7 +58,8 @@ protected:
         delay = libraryEffect (trx5Id, "DELAY.VD2");
         ASSERT_NE (delay, nullptr);
         ASSERT_EQ (delay->loadState.load(), VdlEffect::loaded);
-        ASSERT_EQ (delay->versionText, "1.01");
+        ASSERT_EQ (delay->versionText, "Delay") << "the module's category text";
+        ASSERT_EQ (delay->serverVersionText, "1.01");
         // The device's flush tells in which state the controller writes.
         rig.device().setHandler (SimulatedDevice::makerKey ({ 0x60, 0x09 }), [this] (const SimulatedDevice::Request&) {
             stateAtFlush = sw().getState();
@@ -99,11 +100,14 @@ protected:
             EXPECT_EQ (deviceFile (companion), localFileBytes (companionSource));
         }
         EXPECT_EQ (deviceFile (effect.fileName), localFileBytes (effect.localPath));
-        EXPECT_EQ (deviceFile (listName), bytesOf (listOf ({ { effect.fileName, effect.versionText, effect.id, 1, true, {} } })))
-            << "the record replaced, the favourite kept";
+        const auto category = effect.versionText;
+        EXPECT_EQ (deviceFile (listName), bytesOf (listOf ({ { effect.fileName, effect.serverVersionText, effect.id, 1, true, {} } })))
+            << "the record replaced with the module's version, the favourite kept";
         EXPECT_EQ (stateAtFlush.load(), DeviceState::UpgradingFx);
         EXPECT_EQ (sw().getState(), DeviceState::Connected);
-        EXPECT_EQ (delegate.count ("upgraded:" + effect.getDisplayName (true) + " " + oldVersion + "->" + effect.versionText + ";"), 1);
+        EXPECT_EQ (delegate.count ("upgraded:" + effect.getDisplayName (true) + " " + oldVersion + "->" + effect.serverVersionText + ";"), 1);
+        EXPECT_EQ (effect.versionText, category);
+        EXPECT_EQ (effect.deviceVersionText, effect.serverVersionText);
         EXPECT_EQ (effect.availability, 0);
         EXPECT_TRUE (sw().getDeviceEffects().contains (&effect));
     }
@@ -128,6 +132,8 @@ TEST_F (EffectSync, AnExactMatchReadsNoModule)
     EXPECT_TRUE (delay->favorite);
     EXPECT_EQ (delay->availability, 0);
     EXPECT_EQ (delegate.count ("upgraded:"), 0);
+    EXPECT_EQ (delay->versionText, "Delay") << "the device's version text does not replace the category";
+    EXPECT_EQ (delay->deviceVersionText, "1.01");
 }
 
 TEST_F (EffectSync, OnlyAnOlderInstalledModuleIsUpgraded)
@@ -152,7 +158,8 @@ TEST_F (EffectSync, OnlyAnOlderInstalledModuleIsUpgraded)
         EXPECT_EQ (delegate.count ("upgraded:"), 0);
         EXPECT_EQ (sw().getDeviceEffects().snapshot(), (std::vector<VdlEffect*> { delay })) << "the library's record stands for it";
         EXPECT_EQ (delay->availability, c.availability);
-        EXPECT_EQ (delay->versionText, "1.01");
+        EXPECT_EQ (delay->versionText, "Delay");
+        EXPECT_EQ (delay->deviceVersionText, c.record.version);
     }
 
     // A library effect of a generation the device cannot run is not upgraded either.
@@ -181,7 +188,7 @@ TEST_F (EffectSyncVic, CompanionIrFileGoesFirstOnGenerationTwoForAVicModel)
 TEST_F (EffectSync, AModuleOnlyTheDeviceHasIsFetchedStoredAndLoaded)
 {
     constexpr uint32_t id = 0x07000077;
-    const auto module = mysteryModule (id, "3.0");
+    const auto module = mysteryModule (id);
     putDeviceFile ("MYSTERY.VD2", module);
     const auto path = ServerConnection::GetVdlFilePath ("MYSTERY", versionToNumber ("3.0"));
     const juce::File local (juce::String::fromUTF8 (path.c_str()));
@@ -194,6 +201,8 @@ TEST_F (EffectSync, AModuleOnlyTheDeviceHasIsFetchedStoredAndLoaded)
     auto* mystery = sw().getDeviceEffects().findById (id);
     ASSERT_NE (mystery, nullptr);
     EXPECT_EQ (mystery->name, "Mystery");
+    EXPECT_EQ (mystery->versionText, "MYSTERY");
+    EXPECT_EQ (mystery->deviceVersionText, "3.0");
     EXPECT_EQ (mystery->loadState.load(), VdlEffect::loaded);
     EXPECT_EQ (mystery->localPath, path);
     EXPECT_TRUE (mystery->favorite);

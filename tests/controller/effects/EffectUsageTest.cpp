@@ -108,7 +108,7 @@ TEST_F (EffectUsage, SynchronisesThenEditsTheDevicesList)
     VdlModuleDefinition definition;
     definition.id = mysteryId;
     definition.name = "Mystery";
-    definition.versionText = "3.0";
+    definition.categoryText = "MYSTERY";
     definition.capabilities.generationBits = 0x2;
     definition.capabilities.featureMask = 0x1;
     definition.capabilities.level = 1;

@@ -79,6 +79,7 @@ TEST (ConnectSequence, EachFixtureDeviceGoesFromPlugToConnectedWithItsListsLoade
             EXPECT_EQ (sw.getDeviceData().songs.size(), row.songs);
         }
         EXPECT_EQ (sw.getIrSlots().empty(), row.profile.irSlotCount == 0);
+        EXPECT_EQ (sw.usesColorTuner(), row.profile.colourTuner) << "the profile's tuner flag";
         EXPECT_TRUE (f.logged ("------------ CONNECTED -------------"));
     }
 }
