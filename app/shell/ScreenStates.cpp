@@ -83,7 +83,15 @@ const std::vector<ScreenState>& screenStates()
         { "effect-showcase", true, "effect", [] (MainWindow& w) { w.getContent().getEffectPage().getPool().showFirstEffect(); },
           DeviceState::Connected, -1, 0.0, nullptr, 0x6E001500 },
         // The Japanese news page in the web view.
-        { "news-ja", false, "news", {}, std::nullopt, -1, 0.0, "ja" },
+        // The tree comes with the news list, a moment after the first paint: it is waited for (bounded).
+        { "news-ja", false, "news",
+          [] (MainWindow& w) {
+              auto& page = w.getContent().getNewsPage();
+              const auto until = juce::Time::getMillisecondCounter() + 10000;
+              while (! page.isNewsLoaded() && juce::Time::getMillisecondCounter() < until)
+                  juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+          },
+          std::nullopt, -1, 0.0, "ja" },
     };
     return states;
 }
