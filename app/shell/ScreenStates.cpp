@@ -82,8 +82,8 @@ const std::vector<ScreenState>& screenStates()
         // The showcase device: thirty effects on the server, part of them on the device.
         { "effect-showcase", true, "effect", [] (MainWindow& w) { w.getContent().getEffectPage().getPool().showFirstEffect(); },
           DeviceState::Connected, -1, 0.0, nullptr, 0x6E001500 },
-        // The Japanese news page in the web view.
-        // The tree comes with the news list, a moment after the first paint: it is waited for (bounded).
+        // The Japanese news page in the web view, and its tree: that comes with the news list a
+        // moment after the first paint, so it is waited for (bounded).
         { "news-ja", false, "news",
           [] (MainWindow& w) {
               auto& page = w.getContent().getNewsPage();
