@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace strumwell::test
 {
@@ -149,21 +150,26 @@ TEST (PatchPageWindowed, SaveChangesOkSavesTheEditsIntoTheChosenSlot)
     ASSERT_TRUE (device->selectOnDevice (0));
     ASSERT_TRUE (device->makeEdited());
     runMessageLoopUntil ([&] { return device->sw().isEditingPatchSettled(); }, 3000);
+    // The knob turn's own notifications reach the list before the row is clicked.
+    device->sw().waitForControllerThreads();
+    runMessageLoopUntil ([] { return false; }, 300);
     const auto edited = memory.getEditBuffer();
     const auto leftAlone = memory.getSlot (0);
     ASSERT_NE (edited, memory.getSlot (2));
     device->device().clearReceived();
 
-    // Next twice (slot 2 as the target), then OK, as the user clicks them.
+    ASSERT_TRUE (device->sw().isCurrentPatchEdited());
+
+    // Once the dialog is up: Next twice (slot 2 as the target), then OK, as the user clicks them.
     int source = -1, target = -1;
-    juce::MessageManager::callAsync ([&] {
+    bool returned = false;
+    std::function<void()> answer = [&] {
+        if (returned)
+            return;
         auto* window = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
         auto* dialog = window != nullptr ? dynamic_cast<SavePatchDialogComponent*> (window->getContentComponent()) : nullptr;
         if (dialog == nullptr)
-        {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            return;
-        }
+            return juce::Timer::callAfterDelay (5, [&] { answer(); });
         source = dialog->getSourceIndex();
         dialog->getNextButton().triggerClick();
         dialog->getNextButton().triggerClick();
@@ -173,8 +179,11 @@ TEST (PatchPageWindowed, SaveChangesOkSavesTheEditsIntoTheChosenSlot)
             target = safe->getTargetIndex();
             safe->getOkButton().triggerClick();
         });
-    });
+    };
+    juce::MessageManager::callAsync ([&] { answer(); });
     list.selectedRowsChanged (3);
+    returned = true;
+    runMessageLoopUntil ([] { return false; }, 50); // a look for the dialog still on its way ends
     EXPECT_EQ (source, 0) << "the slot being left";
     EXPECT_EQ (target, 2);
 
