@@ -150,9 +150,6 @@ TEST (PatchPageWindowed, SaveChangesOkSavesTheEditsIntoTheChosenSlot)
     ASSERT_TRUE (device->selectOnDevice (0));
     ASSERT_TRUE (device->makeEdited());
     runMessageLoopUntil ([&] { return device->sw().isEditingPatchSettled(); }, 3000);
-    // The knob turn's own notifications reach the list before the row is clicked.
-    device->sw().waitForControllerThreads();
-    runMessageLoopUntil ([] { return false; }, 300);
     const auto edited = memory.getEditBuffer();
     const auto leftAlone = memory.getSlot (0);
     ASSERT_NE (edited, memory.getSlot (2));
