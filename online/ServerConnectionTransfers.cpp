@@ -34,7 +34,18 @@ ServerConnection::Reply ServerConnection::httpGet (const std::string& address, i
         }
     } unregister { *this, &stream };
 
-    reply.connected = stream.connect (nullptr) && ! stream.isError() && ! shuttingDown;
+    // The curl stream's isError and isExhausted read its handle without its own lock while
+    // cancel clears it: they run under requestLock, which cancelRequests holds while cancelling.
+    const auto failed = [&] {
+        std::lock_guard<std::mutex> guard (requestLock);
+        return stream.isError();
+    };
+    const auto exhausted = [&] {
+        std::lock_guard<std::mutex> guard (requestLock);
+        return stream.isExhausted();
+    };
+
+    reply.connected = stream.connect (nullptr) && ! failed() && ! shuttingDown;
     if (! reply.connected)
         return reply;
     reply.statusCode = stream.getStatusCode();
@@ -44,7 +55,7 @@ ServerConnection::Reply ServerConnection::httpGet (const std::string& address, i
     juce::int64 received = 0;
     bool written = true;
     char buffer[16384];
-    while (written && ! shuttingDown && ! stream.isExhausted())
+    while (written && ! shuttingDown && ! exhausted())
     {
         const auto n = stream.read (buffer, (int) sizeof (buffer));
         if (n <= 0)
@@ -53,7 +64,7 @@ ServerConnection::Reply ServerConnection::httpGet (const std::string& address, i
         received += n;
     }
     const auto total = stream.getTotalLength();
-    reply.complete = written && ! shuttingDown && ! stream.isError() && (total < 0 || total == received);
+    reply.complete = written && ! shuttingDown && ! failed() && (total < 0 || total == received);
     return reply;
 }
 

@@ -14,7 +14,8 @@ const std::vector<ScreenState>& screenStates()
         { "connected-patch", true, "patch", {}, DeviceState::Connected },
         { "connected-editor", true, "editor", {}, DeviceState::Connected },
         { "connected-news", true, "news", {}, DeviceState::Connected },
-        { "connected-ir", true, "ir", {}, DeviceState::Connected },
+        // A VX-20IR (firmware newer than the fixture's) with 50 factory and 50 user IR slots beside a small IR Pool.
+        { "connected-ir", true, "ir", IrScreenSetUps::showSlotsAndPool, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900, "1.6.0" },
         { "message", true, "effect",
           [] (MainWindow&) {
               MainContentComponent::showMessage (MainContentComponent::upgradeReport (
@@ -53,8 +54,7 @@ const std::vector<ScreenState>& screenStates()
         { "device-settings", true, "effect", [] (MainWindow& w) { w.getContent().showDeviceSettings(); }, DeviceState::Connected },
         // A VX-20IR with firmware older than the fixture's, which marks it for update.
         { "firmware-update", true, "effect", {}, DeviceState::UpgradingFirmware, -1, 0.0, nullptr, 0x6E001900, "1.40" },
-        // A VX-20IR (firmware newer than the fixture's) with 50 factory and 50 user IR slots beside a small IR Pool; then the pool's rename dialog.
-        { "connected-ir-slots", true, "ir", IrScreenSetUps::showSlotsAndPool, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900, "1.6.0" },
+        // The same with the pool's rename dialog open.
         { "ir-rename", true, "ir", IrScreenSetUps::showRenameDialog, DeviceState::Connected, -1, 0.0, nullptr, 0x6E001900, "1.6.0" },
         // Two device rows selected, and a fresh backup selected in the focused pool: "Restore All" shows.
         { "patch-backup-selected", true, "patch",
@@ -82,8 +82,16 @@ const std::vector<ScreenState>& screenStates()
         // The showcase device: thirty effects on the server, part of them on the device.
         { "effect-showcase", true, "effect", [] (MainWindow& w) { w.getContent().getEffectPage().getPool().showFirstEffect(); },
           DeviceState::Connected, -1, 0.0, nullptr, 0x6E001500 },
-        // The Japanese news page in the web view.
-        { "news-ja", false, "news", {}, std::nullopt, -1, 0.0, "ja" },
+        // The Japanese news page in the web view, and its tree: that comes with the news list a
+        // moment after the first paint, so it is waited for (bounded).
+        { "news-ja", false, "news",
+          [] (MainWindow& w) {
+              auto& page = w.getContent().getNewsPage();
+              const auto until = juce::Time::getMillisecondCounter() + 10000;
+              while (! page.isNewsLoaded() && juce::Time::getMillisecondCounter() < until)
+                  juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+          },
+          std::nullopt, -1, 0.0, "ja" },
     };
     return states;
 }

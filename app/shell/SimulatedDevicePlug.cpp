@@ -52,7 +52,7 @@ std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t devic
     layout.rowFormat = { 2, 0, 0, 0 };
     layout.columnFormat = { 1, 0, 0, 0 };
     layout.columnOffset = 1;
-    memory.load (layout, blocks);
+    memory.load (layout, profile->withStandIns (blocks));
     memory.setEchoUnitEdits (true); // as a device confirms the editor's own knob edits
     // A device always holds its effect list: connect reads it.
     plug->device->getFileSystem().store().store ("FLST_SEQ.VT2", DemoEffectList::make(), 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/widgets/TableColumnFitter.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "pages/effect/EffectListRow.h"
 
@@ -92,4 +93,5 @@ private:
     std::vector<EffectListRow> rows;
     bool dragHover = false;
     juce::Component::SafePointer<EffectListComponent> self { this };
+    TableColumnFitter columnFitter { *this };
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/SWInlineEditableTableListBox.h"
+#include "app/widgets/TableColumnFitter.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "pages/ir/IRListRow.h"
 
@@ -109,4 +110,5 @@ private:
     std::atomic<bool> stopImport { false };
     std::thread importThread;
     juce::Component::SafePointer<IRListComponent> self;
+    TableColumnFitter columnFitter { *this };
 };

@@ -31,14 +31,20 @@ void NewsNavItem::itemOpennessChanged (bool isNowOpen)
         clearSubItems();
 }
 
+bool NewsNavItem::isHeading() const
+{
+    return ! node.hasProperty ("url");
+}
+
 int NewsNavItem::getItemHeight() const
 {
-    return getNumSubItems() > 0 ? 40 : 20;
+    return isHeading() ? 40 : 20;
 }
 
 void NewsNavItem::paintItem (juce::Graphics& g, int width, int height)
 {
-    const bool heading = mightContainSubItems();
+    // An empty patch group is still a heading: in the link colour it would look like an entry.
+    const bool heading = isHeading();
     g.setColour (heading ? juce::Colour (169, 169, 169) : juce::Colour (77, 108, 207));
     g.setFont (getAppFont (juce::Font::bold, heading ? 18.0f : 14.0f));
     g.drawText (node["name"].toString(), 4, 0, width - 4, height, juce::Justification::centredLeft, true);

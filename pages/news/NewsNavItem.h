@@ -28,6 +28,8 @@ public:
     void valueTreeParentChanged (juce::ValueTree& tree) override;
 
     void refreshSubItems();
+    // A model or a section: everything without a page of its own, also a section left empty.
+    bool isHeading() const;
     const juce::ValueTree& getNode() const { return node; }
 
 private:

@@ -141,6 +141,22 @@ void PatchListComponent::clearCache()
     repaint();
 }
 
+bool PatchListComponent::isEditedOnceSettled() const
+{
+    // The controller clears its settled flag only while a reply handler changes the editing
+    // patch on the MIDI thread: a short, bounded wait, which needs nothing from this thread.
+    const auto until = juce::Time::getMillisecondCounter() + 250;
+    for (;;)
+    {
+        const bool settledBefore = sw.isEditingPatchSettled();
+        if (sw.isCurrentPatchEdited())
+            return true;
+        if ((settledBefore && sw.isEditingPatchSettled()) || juce::Time::getMillisecondCounter() >= until)
+            return false;
+        juce::Thread::sleep (1);
+    }
+}
+
 bool PatchListComponent::rowOnDevice (int row) const
 {
     if (row < 0 || sw.getState() != DeviceState::Connected)
@@ -298,7 +314,7 @@ void PatchListComponent::selectedRowsChanged (int row)
     }
     else
     {
-        if (sw.isCurrentPatchEdited() && ! sw.getGlobalSetting15())
+        if (isEditedOnceSettled() && ! sw.getGlobalSetting15())
             if (! askToSaveChanges())
                 sw.ResetCurrentPatchToUnedited();
         // The question ran a modal loop: the device or its list may have changed meanwhile.
@@ -427,7 +443,7 @@ void PatchListComponent::setCellText (int columnId, int row, const juce::String&
     }
     if (columnId != 3)
         return;
-    if (onEditorPage && sw.isCurrentPatchEdited())
+    if (onEditorPage && isEditedOnceSettled())
     {
         if (sw.getGlobalSetting15())
             sw.Save (SW::SaveCommand::Save, -1);
@@ -576,7 +592,7 @@ void PatchListComponent::reloadFromDevice()
 void PatchListComponent::editorPageLeft()
 {
     onMessageThread ([] (PatchListComponent& list) {
-        if (! list.onEditorPage || ! list.rowOnDevice (list.lastClickedRow) || ! list.sw.isCurrentPatchEdited()
+        if (! list.onEditorPage || ! list.rowOnDevice (list.lastClickedRow) || ! list.isEditedOnceSettled()
             || list.sw.getGlobalSetting15())
             return;
         list.askToSaveChanges();

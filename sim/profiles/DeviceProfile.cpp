@@ -1,5 +1,7 @@
 #include "sim/profiles/DeviceProfile.h"
 
+#include "sim/patches/DemoPatchBlocks.h"
+
 #include <algorithm>
 
 namespace
@@ -87,7 +89,7 @@ void DeviceProfile::apply (SimulatedDevice& device, const std::vector<std::vecto
     layout.dataLength = dataLength;
     layout.perBank = perBank;
     layout.perRow = perRow;
-    device.getPatches().memory.load (layout, blocks);
+    device.getPatches().memory.load (layout, withStandIns (blocks));
 
     device.getSongList().setSongs (songs, 8);
     std::vector<DeviceIrSlots::Slot> slots;
@@ -100,7 +102,18 @@ void DeviceProfile::apply (SimulatedDevice& device, const std::vector<std::vecto
         else
             slots.push_back ({ "IR " + std::to_string (i + 1), i < factoryIrCount || i % 2 == 0 });
     }
+    if (! blocks.empty() && irSlotCount > dualIrSlots[1])
+        for (const auto slot : dualIrSlots)
+            slots[slot].used = true;
     device.getIrSlots().setSlots (slots, factoryIrCount);
+}
+
+std::vector<std::vector<uint8_t>> DeviceProfile::withStandIns (std::vector<std::vector<uint8_t>> blocks) const
+{
+    if (blocks.empty() || irSlotCount <= dualIrSlots[1])
+        return blocks;
+    blocks.back() = DemoPatchBlocks::block ("Dual Cab", { firstIrEffectId + dualIrSlots[0], firstIrEffectId + dualIrSlots[1] });
+    return blocks;
 }
 
 void DeviceProfile::addIrEffects (SimulatedDevice& device) const

@@ -44,4 +44,11 @@ struct DeviceProfile
     void apply (SimulatedDevice& device, const std::vector<std::vector<uint8_t>>& blocks) const;
     // The effect list's IR entries ("FX Param Info"), one per IR slot in slot order.
     void addIrEffects (SimulatedDevice& device) const;
+
+    // On a device with IR slots the last patch uses two of them, a factory and a user one, and
+    // the device's usage bits mark both.
+    static constexpr unsigned dualIrSlots[2] { 3, 53 };
+    static constexpr uint32_t firstIrEffectId = 0x1B000010;
+    // The blocks as the device holds them: on such a device the last is that patch.
+    std::vector<std::vector<uint8_t>> withStandIns (std::vector<std::vector<uint8_t>> blocks) const;
 };

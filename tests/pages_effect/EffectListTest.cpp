@@ -1,5 +1,6 @@
 #include "EffectPageFixture.h"
 
+#include "app/widgets/TableColumnFitter.h"
 #include "controller/core/SW.h"
 #include "pages/effect/EffectListComparator.h"
 #include "pages/effect/EffectListComponent.h"
@@ -170,6 +171,55 @@ TEST_F (EffectListDevice, RowsOfTheDevicesEffects)
     // The re-sort after a rebuild comes asynchronously: category order, then the id's low bits.
     EXPECT_TRUE (pumpUntil ([this] { return list->getRows().front().effectId == (int32_t) comp; }));
     EXPECT_EQ (list->getRows()[1].effectId, (int32_t) limiter);
+}
+
+TEST_F (EffectListDevice, ColumnsThatFitShowNoHorizontalScrollBarBesideTheVerticalOne)
+{
+    // Sized before its rows came: the vertical bar showed afterwards and took part of the width.
+    ASSERT_TRUE (list->getVerticalScrollBar().isVisible());
+    EXPECT_FALSE (list->getHorizontalScrollBar().isVisible());
+    // Each column's share is rounded down: a few pixels may stay free, none overhang.
+    EXPECT_LE (list->getHeader().getTotalWidth(), list->getVisibleContentWidth());
+    EXPECT_GE (list->getHeader().getTotalWidth(), list->getVisibleContentWidth() - 6);
+}
+
+TEST (TableColumnFitter, ColumnsFollowTheVerticalScrollBarAsRowsComeAndGo)
+{
+    struct Rows : juce::TableListBoxModel
+    {
+        int getNumRows() override { return count; }
+        void paintRowBackground (juce::Graphics&, int, int, int, bool) override {}
+        void paintCell (juce::Graphics&, int, int, int, int, bool) override {}
+        int count = 0;
+    } rows;
+    juce::TableListBox table ({}, &rows);
+    table.setRowHeight (50);
+    table.getHeader().setStretchToFitActive (true);
+    table.getHeader().addColumn ("Fixed", 1, 100, 100, 100);
+    table.getHeader().addColumn ("Wide", 2, 200, 100, 2000);
+    TableColumnFitter fitter (table);
+    table.setSize (600, 300);
+
+    struct Case
+    {
+        int rows;
+        bool vertical;
+    };
+    for (const auto& c : { Case { 20, true }, Case { 2, false }, Case { 40, true }, Case { 0, false } })
+    {
+        rows.count = c.rows;
+        table.updateContent();
+        EXPECT_EQ (table.getVerticalScrollBar().isVisible(), c.vertical) << c.rows;
+        EXPECT_FALSE (table.getHorizontalScrollBar().isVisible()) << c.rows;
+        EXPECT_LE (table.getHeader().getTotalWidth(), table.getVisibleContentWidth()) << c.rows;
+        EXPECT_GE (table.getHeader().getTotalWidth(), table.getVisibleContentWidth() - 2) << c.rows;
+    }
+
+    // Columns that cannot shrink enough still scroll.
+    table.setSize (150, 300);
+    rows.count = 20;
+    table.updateContent();
+    EXPECT_TRUE (table.getHorizontalScrollBar().isVisible());
 }
 
 TEST_F (EffectListDevice, DeleteAsksThenRemovesTheModule)

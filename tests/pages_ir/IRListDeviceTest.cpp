@@ -1,6 +1,7 @@
 #include "IrRig.h"
 
 #include "controller/core/SW.h"
+#include "sim/profiles/DeviceProfile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,36 @@ TEST (IRListDevice, RowsShowTheSlotsOfTheDevice)
     EXPECT_FALSE (factory->isEditableOnDoubleClick());
     EXPECT_TRUE (user->isEditableOnDoubleClick());
     EXPECT_FALSE (user->isEditableOnSingleClick());
+}
+
+TEST (IRListDevice, APatchUsingTwoIrsMarksBothOfItsSlotsInUse)
+{
+    IrDeviceRig rig;
+    auto& sw = rig.f.sw();
+    {
+        std::lock_guard<std::recursive_mutex> guard (sw.getDataLock());
+        const auto& patches = sw.getPatchList();
+        ASSERT_EQ (patches.size(), 20u);
+        const auto& dual = patches.back();
+        EXPECT_EQ (juce::String (dual.name).trimEnd(), "Dual Cab");
+        std::vector<uint32_t> irs;
+        for (const auto id : dual.slotEffectIds)
+            if ((id >> 24) == 0x1B)
+                irs.push_back (id);
+        EXPECT_EQ (irs, (std::vector<uint32_t> { IRListComponent::firstIrEffectId + DeviceProfile::dualIrSlots[0],
+                                                 IRListComponent::firstIrEffectId + DeviceProfile::dualIrSlots[1] }));
+    }
+    const auto slots = rig.f.device().getIrSlots().getSlots();
+    const auto& rows = rig.list->getRows();
+    for (const auto slot : DeviceProfile::dualIrSlots)
+    {
+        EXPECT_TRUE (slots[slot].used) << "the device's usage bit of slot " << slot;
+        EXPECT_TRUE (rows[slot].inUse) << slot;
+        std::lock_guard<std::recursive_mutex> guard (sw.getDataLock());
+        EXPECT_TRUE (sw.getDeviceData().isIrSlotUsed (slot)) << "the bits the controller read, slot " << slot;
+    }
+    EXPECT_FALSE (rows[DeviceProfile::dualIrSlots[0] + 1].inUse) << "the slots beside them stay free";
+    EXPECT_FALSE (rows[DeviceProfile::dualIrSlots[1] + 1].inUse);
 }
 
 TEST (IRListDevice, PoolDropsLoadConsecutiveUserSlotsFromTheRowBelowThePointer)

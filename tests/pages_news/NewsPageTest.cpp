@@ -119,6 +119,61 @@ TEST (NewsPage, TheTreeOfATwoModelListAndItsClicks)
     EXPECT_EQ (page->getNav().getRootItem()->getSubItem (0)->getUniqueName(), "VX-20IR");
 }
 
+TEST (NewsPage, SectionTitlesAreHeadingsInTheChosenLanguageEvenWhenEmpty)
+{
+    PageRig r;
+    auto page = r.makePage();
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings (juce::File (STRUMWELL_UI_RESOURCES_DIR "/Localization/strings.trans"), false));
+    const bool processed = r.f.rig.connection().processNewsInfo (twoModels, true);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    ASSERT_TRUE (processed);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return page->isNewsLoaded(); }, 3000));
+
+    auto* root = page->getNav().getRootItem();
+    ASSERT_NE (root, nullptr);
+    ASSERT_EQ (root->getNumSubItems(), 2);
+    // The second model's patch groups are empty: still headings, never drawn as links.
+    auto* model = dynamic_cast<NewsNavItem*> (root->getSubItem (1));
+    ASSERT_NE (model, nullptr);
+    ASSERT_EQ (model->getNumSubItems(), 3);
+    struct Expected
+    {
+        const char* title;
+        int entries;
+    };
+    const Expected expected[] { { "最新アップデート", 1 }, { "クリエイター パッチ", 0 }, { "VEXO ファクトリー パッチ", 0 } };
+    for (int s = 0; s < 3; ++s)
+    {
+        auto* section = dynamic_cast<NewsNavItem*> (model->getSubItem (s));
+        ASSERT_NE (section, nullptr);
+        EXPECT_EQ (section->getUniqueName(), juce::String::fromUTF8 (expected[s].title));
+        EXPECT_EQ (section->getNumSubItems(), expected[s].entries) << s;
+        EXPECT_TRUE (section->isHeading()) << s;
+        EXPECT_EQ (section->getItemHeight(), 40) << s;
+    }
+    auto* date = dynamic_cast<NewsNavItem*> (model->getSubItem (0)->getSubItem (0));
+    ASSERT_NE (date, nullptr);
+    EXPECT_FALSE (date->isHeading());
+    EXPECT_EQ (date->getItemHeight(), 20);
+
+    // A picture of an empty heading: grey, none of the link colour.
+    juce::Image picture (juce::Image::RGB, 300, 40, true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::white);
+        model->getSubItem (1)->paintItem (g, 300, 40);
+    }
+    bool linkColour = false;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x)
+        {
+            const auto c = picture.getPixelAt (x, y);
+            linkColour = linkColour || (c.getBlue() > c.getRed() + 40);
+        }
+    EXPECT_FALSE (linkColour);
+}
+
 TEST (NewsPage, AConnectWithTheNewsLoadedOpensTheModelsDefaultPage)
 {
     PageRig r;

@@ -114,6 +114,45 @@ TEST (PatchPage, BackupAllMakesABackupGroupWithOneFilePerSlot)
     }
 }
 
+TEST (PatchPage, BackupAllOfASlotWithoutAReadablePatchSaysHowManyWereSaved)
+{
+    PageRig r;
+    // Slot 3 of the device holds bytes that are no patch: the list keeps its row, no file can be made of it.
+    auto& device = r.rig.device;
+    std::vector<std::vector<uint8_t>> blocks;
+    for (unsigned n = 0; n < 5; ++n)
+    {
+        const auto* data = static_cast<const uint8_t*> (device.block (n).getData());
+        blocks.emplace_back (data, data + device.block (n).getSize());
+    }
+    blocks[3].assign (16, 0x5A);
+    device.memory().load (device.memory().getLayout(), blocks);
+    device.sw().loadAllPatches();
+    {
+        std::lock_guard<std::recursive_mutex> guard (device.sw().getDataLock());
+        ASSERT_EQ (device.sw().getPatchList().size(), 5u);
+        ASSERT_EQ (device.sw().getPatchList()[3].rawBlock, nullptr);
+    }
+
+    r.page->buttonClicked (&r.page->getBackupAllButton());
+    EXPECT_EQ (r.waits, juce::StringArray ("Creating Backup"));
+    EXPECT_EQ (r.closed, 1) << "the wait closes before the shortfall shows";
+    EXPECT_EQ (r.messages, juce::StringArray ("Only 4 of 5 patches could be saved in the backup."));
+
+    // What could be saved is kept, in slot order.
+    PoolStore index (PoolTraits::patchPool(), r.rig.documents.getChildFile ("Patches"), {}, r.rig.undo);
+    index.load();
+    juce::ValueTree backup;
+    for (const auto& child : index.getRoot())
+        if (child["name"].toString().startsWith ("Backup_Pool_"))
+            backup = child;
+    ASSERT_TRUE (backup.isValid());
+    ASSERT_EQ (backup.getNumChildren(), 4);
+    for (const auto& [child, name] : { std::pair (0, "Patch 0"), std::pair (1, "Patch 1"), std::pair (2, "Patch 2"),
+                                       std::pair (3, "Patch 4") })
+        EXPECT_EQ (backup.getChild (child)["name"].toString(), name);
+}
+
 TEST (PatchPage, RowsDraggedOutBecomeAPatchFileOrAFolderOfNumberedFiles)
 {
     PageRig r;

@@ -1,11 +1,19 @@
 #include "PatchListRig.h"
+#include "ProcessDeviceRig.h"
 #include "pages/PatchPageComponent.h"
 
+#include "app/dialogs/SavePatchDialogComponent.h"
 #include "app/look/StrumwellLookAndFeel.h"
 #include "controller/core/SW.h"
+#include "protocol/support/ApplicationProperties.h"
+#include "sim/SimulatedDevice.h"
+#include "sim/patches/DevicePatches.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace strumwell::test
 {
@@ -120,6 +128,69 @@ TEST (PatchPageWindowed, SaveChangesClosesCleanlyWhenTheDeviceGoesAndTheRowSelec
     ASSERT_TRUE (runMessageLoopUntil ([&] { return list.getNumRows() == 0; }));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     rig.device.sw().waitForControllerThreads();
+}
+
+TEST (PatchPageWindowed, SaveChangesOkSavesTheEditsIntoTheChosenSlot)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display";
+    // The dialog reaches the process's controller: here it runs on the simulated device.
+    configureApplicationProperties ("Strumwell"); // the painters read the language setting
+    struct Closed
+    {
+        ~Closed() { closeApplicationProperties(); }
+    } closed;
+    auto* device = ProcessDeviceRig::get();
+    ASSERT_NE (device, nullptr);
+    auto& memory = device->memory();
+    juce::UndoManager undo;
+    PatchListComponent list (device->sw(), undo, true);
+    list.setSize (1000, 500);
+    list.refreshRows();
+    ASSERT_TRUE (device->selectOnDevice (0));
+    ASSERT_TRUE (device->makeEdited());
+    runMessageLoopUntil ([&] { return device->sw().isEditingPatchSettled(); }, 3000);
+    const auto edited = memory.getEditBuffer();
+    const auto leftAlone = memory.getSlot (0);
+    ASSERT_NE (edited, memory.getSlot (2));
+    device->device().clearReceived();
+
+    ASSERT_TRUE (device->sw().isCurrentPatchEdited());
+
+    // Once the dialog is up: Next twice (slot 2 as the target), then OK, as the user clicks them.
+    int source = -1, target = -1;
+    bool returned = false;
+    std::function<void()> answer = [&] {
+        if (returned)
+            return;
+        auto* window = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        auto* dialog = window != nullptr ? dynamic_cast<SavePatchDialogComponent*> (window->getContentComponent()) : nullptr;
+        if (dialog == nullptr)
+            return juce::Timer::callAfterDelay (5, [&] { answer(); });
+        source = dialog->getSourceIndex();
+        dialog->getNextButton().triggerClick();
+        dialog->getNextButton().triggerClick();
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SavePatchDialogComponent> (dialog), &target] {
+            if (safe == nullptr)
+                return;
+            target = safe->getTargetIndex();
+            safe->getOkButton().triggerClick();
+        });
+    };
+    juce::MessageManager::callAsync ([&] { answer(); });
+    list.selectedRowsChanged (3);
+    returned = true;
+    runMessageLoopUntil ([] { return false; }, 50); // a look for the dialog still on its way ends
+    EXPECT_EQ (source, 0) << "the slot being left";
+    EXPECT_EQ (target, 2);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return memory.getSlot (2) == edited; }, 5000)) << "the edited bytes in slot 2";
+    const auto commands = device->receivedCommands();
+    EXPECT_NE (std::find (commands.begin(), commands.end(), "64 0D"), commands.end()) << "\"Patch Save\" reached the device";
+    EXPECT_EQ (memory.getSlot (0), leftAlone) << "the slot left keeps its stored bytes";
+    EXPECT_EQ (list.getLastSelectedRow(), 3) << "the row clicked becomes the editing patch";
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    device->sw().waitForControllerThreads();
 }
 
 TEST (PatchPageWindowed, DraggedRowsMakeAFaintPictureOfThemselves)
