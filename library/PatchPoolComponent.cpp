@@ -9,27 +9,6 @@
 #include "protocol/patch/PatchBlock.h"
 #include "protocol/support/AppUtils.h"
 
-namespace
-{
-PatchPoolComponent::Dialogs withDefaults (PatchPoolComponent::Dialogs dialogs)
-{
-    if (! dialogs.run)
-        dialogs.run = &PoolPanelComponent::runModalDialog;
-    if (! dialogs.showMessage)
-        dialogs.showMessage = [] (const juce::String& message) {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            PoolPanelComponent::showMessageBox (message);
-        };
-    if (! dialogs.showWait)
-        dialogs.showWait = [] (const juce::String& message) {
-            SWDialogComponent::launch (new SWDialogComponent (message, false, false), TRANS ("VEXO Strumwell"), 352, 124);
-        };
-    if (! dialogs.closeWait)
-        dialogs.closeWait = [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); };
-    return dialogs;
-}
-} // namespace
-
 PatchPoolComponent::PatchPoolComponent()
     : PatchPoolComponent (*SW::getInstance(), AppUtils::GetDocumentsFolder(), AppUtils::GetLegacyFolder(),
                           getUndoManager())
@@ -41,7 +20,7 @@ PatchPoolComponent::PatchPoolComponent (SW& controller, juce::File documentsFold
     : PoolPanelComponent (PoolTraits::patchPool(), std::move (documentsFolder), undoManager, std::move (clock)),
       sw (controller),
       legacy (std::move (legacyFolder)),
-      dialogs (withDefaults (std::move (shown)))
+      dialogs (shown.withDefaults (&PanelDialogs::runInDialogWindow))
 {
     store.onProblem = [this] (const juce::String& text) { dialogs.showMessage (text); };
     load();

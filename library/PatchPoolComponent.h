@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialogs/PanelDialogs.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "library/PatchPoolItem.h"
 #include "library/pool/PoolPanelComponent.h"
@@ -15,16 +16,8 @@ class SW;
 class PatchPoolComponent : public PoolPanelComponent, public StrumwellDeviceDelegate
 {
 public:
-    // What the panel shows outside itself; tests put their own in.
-    struct Dialogs
-    {
-        // Runs the content modally and returns its result; owns the content.
-        RunDialog run;
-        std::function<void (const juce::String& message)> showMessage;
-        // The button-less wait dialog of a restore.
-        std::function<void (const juce::String& message)> showWait;
-        std::function<void()> closeWait;
-    };
+    // What the panel shows outside itself; tests put their own in. Its wait dialog is a restore's.
+    using Dialogs = PanelDialogs;
 
     PatchPoolComponent();
     PatchPoolComponent (SW& sw, juce::File documents, juce::File legacy, juce::UndoManager& undoManager,

@@ -1,6 +1,6 @@
 #include "library/ir/IRPoolComponent.h"
 
-#include "app/widgets/SWDialogComponent.h"
+#include "app/dialogs/PanelDialogs.h"
 #include "app/widgets/UndoManager.h"
 #include "controller/core/SW.h"
 #include "library/ir/IRPoolFiles.h"
@@ -16,11 +16,11 @@ IRPoolComponent::IRPoolComponent (SW& controller, juce::File documentsFolder, ju
                                   std::function<void (const juce::String&)> showProblem)
     : PoolPanelComponent (PoolTraits::irPool(), std::move (documentsFolder), undoManager, poolClock),
       sw (controller),
-      runDialog (run ? std::move (run) : RunDialog (&PoolPanelComponent::runModalDialog)),
+      runDialog (run ? std::move (run) : RunDialog (&PanelDialogs::runInDialogWindow)),
       clock (std::move (poolClock))
 {
     if (! showProblem)
-        showProblem = &PoolPanelComponent::showMessageBox;
+        showProblem = &PanelDialogs::showMessageBox;
     store.onProblem = std::move (showProblem);
     load();
     sw.addListener (this);

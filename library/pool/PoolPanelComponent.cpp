@@ -1,25 +1,6 @@
 #include "library/pool/PoolPanelComponent.h"
 
-#include "app/widgets/SWDialogComponent.h"
 #include "library/pool/PoolPanelItem.h"
-
-int PoolPanelComponent::runModalDialog (juce::Component* content, const juce::String& title, int width, int height)
-{
-    content->setSize (width, height);
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (content);
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colour (28, 32, 38);
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    options.escapeKeyTriggersCloseButton = true;
-    return options.runModal();
-}
-
-void PoolPanelComponent::showMessageBox (const juce::String& message)
-{
-    SWDialogComponent::launch (new SWDialogComponent (message, true, false), TRANS ("VEXO Strumwell"), 352, 124);
-}
 
 PoolPanelComponent::PoolPanelComponent (const PoolTraits& traits, juce::File documentsFolder,
                                         juce::UndoManager& undoManager, PoolClock clock)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialogs/PanelDialogs.h"
 #include "library/store/PoolStore.h"
 #include "library/store/Serializable.h"
 
@@ -19,11 +20,7 @@ class PoolPanelComponent : public juce::Component,
 {
 public:
     // Runs the content modally and returns its result; owns the content.
-    using RunDialog = std::function<int (juce::Component* content, const juce::String& title, int width, int height)>;
-    // A fixed-size modal dialog window in the application's colours.
-    static int runModalDialog (juce::Component* content, const juce::String& title, int width, int height);
-    // The application's one-button message box.
-    static void showMessageBox (const juce::String& message);
+    using RunDialog = PanelDialogs::Run;
 
     PoolPanelComponent (const PoolTraits& traits, juce::File documents, juce::UndoManager& undoManager, PoolClock clock);
     // Releases the tree and the drag-out holding folder.
