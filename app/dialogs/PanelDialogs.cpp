@@ -21,16 +21,22 @@ PanelDialogs PanelDialogs::withDefaults (Run defaultRun) const
     return dialogs;
 }
 
-int PanelDialogs::runInDialogWindow (juce::Component* content, const juce::String& title, int width, int height)
+void PanelDialogs::setDialogWindowOptions (juce::DialogWindow::LaunchOptions& options, juce::Component* content,
+                                           const juce::String& title, int width, int height)
 {
     content->setSize (width, height);
-    juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (content);
     options.dialogTitle = title;
     options.dialogBackgroundColour = juce::Colour (28, 32, 38);
     options.useNativeTitleBar = false;
     options.resizable = false;
     options.escapeKeyTriggersCloseButton = true;
+}
+
+int PanelDialogs::runInDialogWindow (juce::Component* content, const juce::String& title, int width, int height)
+{
+    juce::DialogWindow::LaunchOptions options;
+    setDialogWindowOptions (options, content, title, width, height);
     return options.runModal();
 }
 

@@ -20,6 +20,9 @@ struct PanelDialogs
     // message boxes (a message first closes every modal component, a wait among them).
     PanelDialogs withDefaults (Run defaultRun) const;
 
+    // Sets the options of a fixed-size dialog window in the program's colours, owning the content.
+    static void setDialogWindowOptions (juce::DialogWindow::LaunchOptions& options, juce::Component* content,
+                                        const juce::String& title, int width, int height);
     // A fixed-size modal dialog window in the program's colours, its title bar as JUCE draws it.
     static int runInDialogWindow (juce::Component* content, const juce::String& title, int width, int height);
     // The program's one-button message box, shown without waiting.

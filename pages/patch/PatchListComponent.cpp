@@ -25,14 +25,8 @@ const juce::Colour orange (246, 171, 109);
 // The list's dialogs: a fixed window with the program's shorter title bar and no buttons on it.
 int runInFixedWindow (juce::Component* content, const juce::String& title, int width, int height)
 {
-    content->setSize (width, height);
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (content);
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colour (28, 32, 38);
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    options.escapeKeyTriggersCloseButton = true;
+    PanelDialogs::setDialogWindowOptions (options, content, title, width, height);
     std::unique_ptr<juce::DialogWindow> window (options.create());
     window->setTitleBarHeight (24);
     window->setTitleBarButtonsRequired (0, false);
