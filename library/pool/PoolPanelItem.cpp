@@ -7,7 +7,10 @@
 PoolPanelItem::PoolPanelItem (juce::ValueTree shown, PoolPanelComponent& owner, juce::UndoManager* undo)
     : node (std::move (shown)), undoManager (undo), panel (&owner)
 {
-    node.addListener (this);
+    // An entry never has children and its parent's row repaints it on a change: only groups
+    // (and the root) listen, which keeps opening a large group cheap.
+    if (! isEntryNode())
+        node.addListener (this);
 }
 
 PoolPanelItem::~PoolPanelItem()
@@ -117,12 +120,16 @@ void PoolPanelItem::undoAndSave()
     pool->save();
 }
 
-void PoolPanelItem::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+void PoolPanelItem::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     // The root item hears every rename below it: the index is saved at once.
     if (property == juce::Identifier ("name") && getParentItem() == nullptr && node == panel->getStore().getRoot())
         panel->save();
     repaintItem();
+    if (changed.getParent() == node)
+        for (int i = 0; i < getNumSubItems(); ++i)
+            if (auto* child = dynamic_cast<PoolPanelItem*> (getSubItem (i)); child != nullptr && child->node == changed)
+                child->repaintItem();
 }
 
 void PoolPanelItem::childrenChanged (juce::ValueTree& parent)

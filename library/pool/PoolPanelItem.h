@@ -6,7 +6,8 @@
 class PoolPanelComponent;
 
 // One row of a pool panel's tree: a group or an entry (the hidden root holds the top level).
-// Rows follow their node: property changes repaint, child changes rebuild the sub-items.
+// Rows follow their node: property changes repaint, child changes rebuild the sub-items; an
+// entry's row is repainted by its parent's.
 class PoolPanelItem : public juce::TreeViewItem, public juce::ValueTree::Listener
 {
 public:
