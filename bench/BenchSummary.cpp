@@ -154,6 +154,8 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                         "a plain stream write", 1.5, "<= 1.5x" },
            std::tuple { "BM_IrPoolAddDropped", "BM_IrPoolPlainCopies", "adding 100 dropped 1 MB files to the IR pool",
                         "copying them with copyFileTo", 1.2, "<= 1.2x" },
+           std::tuple { "BM_IrPoolOpenGroup", "BM_PlainTreeItems", "opening a 90-IR group of the IR pool panel",
+                        "adding as many plain TreeViewItems", 3.0, "<= 3x" },
            std::tuple { "BM_TileDragStep", "BM_TilePaint", "one knob-drag step of a pedal tile, painted",
                         "painting the tile alone", 1.5, "<= 1.5x" },
            std::tuple { "BM_TileRefresh", "BM_TilePaint", "a tile's refresh from the controller and its knobs",

@@ -3,6 +3,7 @@
 // minimal table painting the same texts into the same cells, and the Effect Pool's build beside
 // the same sort and grouping over plain vectors.
 #include "BenchFigures.h"
+#include "PerRun.h"
 
 #include "controller/core/SW.h"
 #include "library/effects/EffectPoolComponent.h"
@@ -20,12 +21,6 @@ namespace
 using namespace BenchFigures;
 constexpr int pageEffects = 300;
 constexpr int screenWidth = 1280, screenHeight = 600;
-
-void perRun (benchmark::State& state)
-{
-    state.counters[perRunCounter] = benchmark::Counter ((double) state.iterations() * 1.0e-6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 juce::String categoryOf (int i)
 {
@@ -95,7 +90,7 @@ void BM_EffectListRefresh (benchmark::State& state)
         list.sortOrderChanged (1, true); // the header's asynchronous re-sort, run here
         benchmark::DoNotOptimize (list.getRows().data());
     }
-    perRun (state);
+    setPerRun (state);
 }
 
 void BM_EffectRowsCopySort (benchmark::State& state)
@@ -107,7 +102,7 @@ void BM_EffectRowsCopySort (benchmark::State& state)
         std::sort (rows.begin(), rows.end(), EffectListComparator (1, true));
         benchmark::DoNotOptimize (rows.data());
     }
-    perRun (state);
+    setPerRun (state);
 }
 
 void BM_EffectListPaint (benchmark::State& state)
@@ -123,7 +118,7 @@ void BM_EffectListPaint (benchmark::State& state)
         juce::Graphics g (image);
         list.paintEntireComponent (g, false);
     }
-    perRun (state);
+    setPerRun (state);
 }
 
 // The same texts in the same cells, nothing else.
@@ -176,7 +171,7 @@ void BM_MinimalTablePaint (benchmark::State& state)
         juce::Graphics g (image);
         table.paintEntireComponent (g, false);
     }
-    perRun (state);
+    setPerRun (state);
 }
 
 std::vector<EffectPoolComponent::Entry> poolEntries()
@@ -196,7 +191,7 @@ void BM_EffectPoolBuild (benchmark::State& state)
     const auto entries = poolEntries();
     for (auto _ : state)
         benchmark::DoNotOptimize (EffectPoolComponent::buildTree (entries, 1).getNumChildren());
-    perRun (state);
+    setPerRun (state);
 }
 
 void BM_PlainGrouping (benchmark::State& state)
@@ -219,7 +214,7 @@ void BM_PlainGrouping (benchmark::State& state)
         });
         benchmark::DoNotOptimize (groups.data());
     }
-    perRun (state);
+    setPerRun (state);
 }
 } // namespace
 

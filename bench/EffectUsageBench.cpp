@@ -1,6 +1,7 @@
 // The effect usage count over a full patch memory (it runs after every patch change), beside
 // one pass that only looks every unit's effect id up in a hash map of the model's effects.
 #include "BenchFigures.h"
+#include "PerRun.h"
 
 #include "controller/core/SW.h"
 #include "online/ServerConnection.h"
@@ -112,12 +113,6 @@ UsageRig& usageRig()
 {
     static UsageRig rig;
     return rig;
-}
-
-void setPerRun (benchmark::State& state)
-{
-    state.counters[perRunCounter] = benchmark::Counter ((double) state.iterations() * 1.0e-6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CountFxUsage (benchmark::State& state)

@@ -2,6 +2,8 @@
 // JUCE's bare stream read of the same bytes, saving it beside a plain stream write, and adding
 // 100 dropped files of 1 MB beside copying them with juce::File::copyFileTo.
 #include "BenchFigures.h"
+#include "PerRun.h"
+#include "PoolIndexBench.h"
 
 #include "library/ir/IRPoolFiles.h"
 #include "library/store/PoolStore.h"
@@ -10,32 +12,15 @@
 
 namespace
 {
+using BenchFigures::setPerRun;
 constexpr int irGroups = 10, irGroupSize = 90, irLoose = 100, droppedFiles = 100, droppedBytes = 1 << 20;
 
 struct IrPoolFolder
 {
     IrPoolFolder()
     {
-        folder.createDirectory();
+        PoolIndexBench::writeIndex (PoolTraits::irPool(), folder, irGroups, irGroupSize, irLoose);
         sources.createDirectory();
-        juce::ValueTree root ("PoolRoot", { { "name", "root" }, { "GroupCount", irGroups + 1 } });
-        int n = 0;
-        const auto entry = [&n] {
-            const auto name = "IR " + juce::String (n);
-            return juce::ValueTree ("IR", { { "name", name }, { "filename", name + "-" + juce::String (1715955900000 + n++) + ".wav" } });
-        };
-        for (int g = 0; g < irGroups; ++g)
-        {
-            juce::ValueTree group ("IRGroup", { { "name", "New IR Group " + juce::String (g + 1) } });
-            for (int i = 0; i < irGroupSize; ++i)
-                group.appendChild (entry(), nullptr);
-            root.appendChild (group, nullptr);
-        }
-        for (int i = 0; i < irLoose; ++i)
-            root.appendChild (entry(), nullptr);
-        juce::FileOutputStream out (folder.getChildFile ("IRPool.db"));
-        root.writeToStream (out);
-        out.flush();
 
         juce::MemoryBlock data ((size_t) droppedBytes);
         juce::Random (3).fillBitsRandomly (data.getData(), data.getSize());
@@ -63,65 +48,24 @@ IrPoolFolder& irPoolFolder()
     return pool;
 }
 
-void setPerRun (benchmark::State& state)
-{
-    state.counters[BenchFigures::perRunCounter] = benchmark::Counter (
-        (double) state.iterations() * 1.0e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_IrPoolLoad (benchmark::State& state)
 {
-    auto& pool = irPoolFolder();
-    juce::UndoManager undo;
-    for (auto _ : state)
-    {
-        PoolStore store (PoolTraits::irPool(), pool.folder, pool.folder.getChildFile ("Temp"), undo);
-        store.load();
-        benchmark::DoNotOptimize (store.getRoot().getNumChildren());
-    }
-    setPerRun (state);
+    PoolIndexBench::load (state, PoolTraits::irPool(), irPoolFolder().folder);
 }
 
 void BM_IrPoolBareRead (benchmark::State& state)
 {
-    auto& pool = irPoolFolder();
-    for (auto _ : state)
-    {
-        juce::MemoryBlock bytes;
-        pool.folder.getChildFile ("IRPool.db").loadFileAsData (bytes);
-        juce::MemoryInputStream in (bytes, false);
-        auto tree = juce::ValueTree::readFromStream (in);
-        benchmark::DoNotOptimize (tree.getNumChildren());
-    }
-    setPerRun (state);
+    PoolIndexBench::bareRead (state, PoolTraits::irPool(), irPoolFolder().folder);
 }
 
 void BM_IrPoolSave (benchmark::State& state)
 {
-    auto& pool = irPoolFolder();
-    juce::UndoManager undo;
-    PoolStore store (PoolTraits::irPool(), pool.folder, pool.folder.getChildFile ("Temp"), undo);
-    store.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize (store.saveIndex());
-    setPerRun (state);
+    PoolIndexBench::save (state, PoolTraits::irPool(), irPoolFolder().folder);
 }
 
 void BM_IrPoolPlainWrite (benchmark::State& state)
 {
-    auto& pool = irPoolFolder();
-    juce::UndoManager undo;
-    PoolStore store (PoolTraits::irPool(), pool.folder, pool.folder.getChildFile ("Temp"), undo);
-    store.load();
-    const auto target = pool.folder.getChildFile ("plain.db");
-    for (auto _ : state)
-    {
-        target.deleteFile();
-        juce::FileOutputStream out (target, 16384);
-        store.getRoot().writeToStream (out);
-        out.flush();
-    }
-    setPerRun (state);
+    PoolIndexBench::plainWrite (state, PoolTraits::irPool(), irPoolFolder().folder);
 }
 
 void BM_IrPoolAddDropped (benchmark::State& state)

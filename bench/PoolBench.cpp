@@ -2,9 +2,10 @@
 // beside JUCE's bare stream read of the same bytes, saving it beside a plain stream write, and
 // the compatibility check of a 1,000-patch group opened while connected beside reading its files.
 #include "BenchFigures.h"
+#include "PerRun.h"
+#include "PoolIndexBench.h"
 
 #include "controller/core/SW.h"
-#include "library/store/PoolStore.h"
 #include "protocol/patch/PatchBlock.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/VirtualMidiPorts.h"
@@ -21,25 +22,7 @@ struct PoolFolder
 {
     PoolFolder()
     {
-        folder.createDirectory();
-        juce::ValueTree root ("PoolRoot", { { "name", "root" }, { "GroupCount", 101 } });
-        int n = 0;
-        const auto entry = [&n] {
-            const auto name = "Patch " + juce::String (n);
-            return juce::ValueTree ("Patch", { { "name", name }, { "filename", name + "-" + juce::String (1715955900000 + n++) + ".vptc" } });
-        };
-        for (int g = 0; g < poolGroups; ++g)
-        {
-            juce::ValueTree group ("PatchGroup", { { "name", "New Patch Group " + juce::String (g + 1) } });
-            for (int i = 0; i < poolGroupSize; ++i)
-                group.appendChild (entry(), nullptr);
-            root.appendChild (group, nullptr);
-        }
-        for (int i = 0; i < poolLoose; ++i)
-            root.appendChild (entry(), nullptr);
-        juce::FileOutputStream out (folder.getChildFile ("PatchPool.db"));
-        root.writeToStream (out);
-        out.flush();
+        PoolIndexBench::writeIndex (PoolTraits::patchPool(), folder, poolGroups, poolGroupSize, poolLoose);
 
         const auto block = strumwell::test::PatchBlockBuilder::standard().build();
         for (int i = 0; i < openedGroupSize; ++i)
@@ -88,68 +71,24 @@ struct ConnectedController
     std::unique_ptr<SW> sw;
 };
 
-void setPerRun (benchmark::State& state)
-{
-    state.counters[perRunCounter] = benchmark::Counter ((double) state.iterations() * 1.0e-6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_PoolLoad (benchmark::State& state)
 {
-    auto& pool = poolFolder();
-    juce::UndoManager undo;
-    for (auto _ : state)
-    {
-        PoolStore store (PoolTraits::patchPool(), pool.folder, pool.folder.getChildFile ("Temp"), undo);
-        store.load();
-        int items = 0;
-        for (const auto& child : store.getRoot()) // the top-level items the panel builds
-            items += child.isValid() ? 1 : 0;
-        benchmark::DoNotOptimize (items);
-    }
-    setPerRun (state);
+    PoolIndexBench::load (state, PoolTraits::patchPool(), poolFolder().folder);
 }
 
 void BM_PoolBareRead (benchmark::State& state)
 {
-    auto& pool = poolFolder();
-    for (auto _ : state)
-    {
-        juce::MemoryBlock bytes;
-        pool.folder.getChildFile ("PatchPool.db").loadFileAsData (bytes);
-        juce::MemoryInputStream in (bytes, false);
-        auto tree = juce::ValueTree::readFromStream (in);
-        benchmark::DoNotOptimize (tree.getNumChildren());
-    }
-    setPerRun (state);
+    PoolIndexBench::bareRead (state, PoolTraits::patchPool(), poolFolder().folder);
 }
 
 void BM_PoolSave (benchmark::State& state)
 {
-    auto& pool = poolFolder();
-    juce::UndoManager undo;
-    PoolStore store (PoolTraits::patchPool(), pool.folder, pool.folder.getChildFile ("Temp"), undo);
-    store.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize (store.saveIndex());
-    setPerRun (state);
+    PoolIndexBench::save (state, PoolTraits::patchPool(), poolFolder().folder);
 }
 
 void BM_PoolPlainWrite (benchmark::State& state)
 {
-    auto& pool = poolFolder();
-    juce::UndoManager undo;
-    PoolStore store (PoolTraits::patchPool(), pool.folder, pool.folder.getChildFile ("Temp"), undo);
-    store.load();
-    const auto target = pool.folder.getChildFile ("plain.db");
-    for (auto _ : state)
-    {
-        target.deleteFile();
-        juce::FileOutputStream out (target, 16384);
-        store.getRoot().writeToStream (out);
-        out.flush();
-    }
-    setPerRun (state);
+    PoolIndexBench::plainWrite (state, PoolTraits::patchPool(), poolFolder().folder);
 }
 
 void BM_PoolOpenGroupConnected (benchmark::State& state)

@@ -9,37 +9,6 @@
 #include "protocol/patch/PatchBlock.h"
 #include "protocol/support/AppUtils.h"
 
-namespace
-{
-PatchPoolComponent::Dialogs withDefaults (PatchPoolComponent::Dialogs dialogs)
-{
-    if (! dialogs.run)
-        dialogs.run = [] (juce::Component* content, const juce::String& title, int width, int height) {
-            content->setSize (width, height);
-            juce::DialogWindow::LaunchOptions options;
-            options.content.setOwned (content);
-            options.dialogTitle = title;
-            options.dialogBackgroundColour = juce::Colour (28, 32, 38);
-            options.useNativeTitleBar = false;
-            options.resizable = false;
-            options.escapeKeyTriggersCloseButton = true;
-            return options.runModal();
-        };
-    if (! dialogs.showMessage)
-        dialogs.showMessage = [] (const juce::String& message) {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            SWDialogComponent::launch (new SWDialogComponent (message, true, false), TRANS ("VEXO Strumwell"), 352, 124);
-        };
-    if (! dialogs.showWait)
-        dialogs.showWait = [] (const juce::String& message) {
-            SWDialogComponent::launch (new SWDialogComponent (message, false, false), TRANS ("VEXO Strumwell"), 352, 124);
-        };
-    if (! dialogs.closeWait)
-        dialogs.closeWait = [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); };
-    return dialogs;
-}
-} // namespace
-
 PatchPoolComponent::PatchPoolComponent()
     : PatchPoolComponent (*SW::getInstance(), AppUtils::GetDocumentsFolder(), AppUtils::GetLegacyFolder(),
                           getUndoManager())
@@ -48,26 +17,13 @@ PatchPoolComponent::PatchPoolComponent()
 
 PatchPoolComponent::PatchPoolComponent (SW& controller, juce::File documentsFolder, juce::File legacyFolder,
                                         juce::UndoManager& undoManager, Dialogs shown, PoolClock clock)
-    : tree (juce::String()),
+    : PoolPanelComponent (PoolTraits::patchPool(), std::move (documentsFolder), undoManager, std::move (clock)),
       sw (controller),
-      documents (std::move (documentsFolder)),
       legacy (std::move (legacyFolder)),
-      undo (undoManager),
-      dialogs (withDefaults (std::move (shown))),
-      store (PoolTraits::patchPool(), documents.getChildFile ("Patches"), documents.getChildFile ("Temp"), undoManager,
-             std::move (clock))
+      dialogs (shown.withDefaults (&PanelDialogs::runInDialogWindow))
 {
-    addAndMakeVisible (tree);
-    tree.setDefaultOpenness (false);
-    tree.setMultiSelectEnabled (true);
-    if (! store.getFolder().isDirectory())
-        store.getFolder().createDirectory();
     store.onProblem = [this] (const juce::String& text) { dialogs.showMessage (text); };
     load();
-    tree.setRootItemVisible (false);
-    tree.setColour (juce::TreeView::backgroundColourId, juce::Colour (41, 47, 57));
-    tree.setColour (juce::TreeView::selectedItemBackgroundColourId, juce::Colour (54, 66, 80));
-    tree.setColour (juce::TreeView::dragAndDropIndicatorColourId, juce::Colour (246, 171, 109));
     self = this; // made here, on the message thread; the notifications copy it
     sw.addListener (this);
     importLegacyPool();
@@ -76,11 +32,6 @@ PatchPoolComponent::PatchPoolComponent (SW& controller, juce::File documentsFold
 PatchPoolComponent::~PatchPoolComponent()
 {
     sw.removeListener (this);
-    tree.setRootItem (nullptr);
-    const auto holding = documents.getChildFile ("Temp");
-    if (holding.isDirectory())
-        holding.deleteRecursively();
-    rootItem.reset();
 }
 
 juce::File PatchPoolComponent::getPatchesFolder()
@@ -88,44 +39,14 @@ juce::File PatchPoolComponent::getPatchesFolder()
     return AppUtils::GetDocumentsFolder().getChildFile ("Patches");
 }
 
-void PatchPoolComponent::paint (juce::Graphics& g)
+juce::String PatchPoolComponent::getTitle() const
 {
-    g.fillAll (juce::Colour (41, 47, 57));
-    g.setColour (juce::Colour (54, 66, 79));
-    g.fillRect (0, 0, getWidth(), 30);
-    juce::TableHeaderComponent header;
-    header.addColumn (TRANS ("Patch Pool"), 1, getWidth());
-    getLookAndFeel().drawTableHeaderColumn (g, header, TRANS ("Patch Pool"), 1, getWidth(), 35, false, false, 0);
+    return TRANS ("Patch Pool");
 }
 
-bool PatchPoolComponent::keyPressed (const juce::KeyPress& key)
+std::unique_ptr<PoolPanelItem> PatchPoolComponent::createRootItem()
 {
-    if (key == juce::KeyPress (juce::KeyPress::deleteKey))
-        return true; // deleting goes through the menu only
-    return juce::Component::keyPressed (key);
-}
-
-void PatchPoolComponent::focusOfChildComponentChanged (FocusChangeType)
-{
-    sendChangeMessage();
-}
-
-void PatchPoolComponent::resized()
-{
-    tree.setBounds (8, 48, getWidth() - 8, getHeight() - 48);
-}
-
-void PatchPoolComponent::save()
-{
-    store.saveIndex();
-}
-
-void PatchPoolComponent::load()
-{
-    store.load();
-    auto fresh = std::make_unique<PatchPoolItem> (store.getRoot(), *this, &undo);
-    tree.setRootItem (fresh.get());
-    rootItem = std::move (fresh);
+    return std::make_unique<PatchPoolItem> (store.getRoot(), *this, &undo);
 }
 
 void PatchPoolComponent::importLegacyPool()
@@ -145,23 +66,6 @@ int PatchPoolComponent::addPatches (std::vector<DevicePatch*>& patches, int inse
     return store.addPatches (patches, insertIndex, isBackup, std::move (groupName), getSelection(), model);
 }
 
-PoolStore::Selection PatchPoolComponent::getSelection() const
-{
-    PoolStore::Selection selection;
-    for (int i = 0; i < tree.getNumSelectedItems(); ++i)
-        if (auto* item = dynamic_cast<PatchPoolItem*> (tree.getSelectedItem (i)))
-        {
-            auto* parent = item->getParentItem();
-            selection.push_back ({ item->getNode(), parent != nullptr && parent->isSelected() });
-        }
-    return selection;
-}
-
-void PatchPoolComponent::deleteSelection()
-{
-    store.deleteSelection (getSelection());
-}
-
 void PatchPoolComponent::removeEmptyGroups (PatchPoolItem&)
 {
     store.removeEmptyGroups();
@@ -170,15 +74,13 @@ void PatchPoolComponent::removeEmptyGroups (PatchPoolItem&)
 void PatchPoolComponent::getSelectedTrees (juce::TreeView& view, juce::OwnedArray<juce::ValueTree>& out)
 {
     if (auto* pool = view.findParentComponentOfClass<PatchPoolComponent>())
-        for (const auto& node : PoolStore::selectedTrees (pool->getSelection()))
-            out.add (new juce::ValueTree (node));
+        pool->appendSelectedTrees (out);
 }
 
 void PatchPoolComponent::getSelectedPatchTrees (juce::TreeView& view, juce::OwnedArray<juce::ValueTree>& out)
 {
     if (auto* pool = view.findParentComponentOfClass<PatchPoolComponent>())
-        for (const auto& node : PoolStore::selectedPatchTrees (pool->getSelection()))
-            out.add (new juce::ValueTree (node));
+        pool->appendSelectedEntryTrees (out);
 }
 
 int PatchPoolComponent::getNumSelectedPatches()
@@ -232,15 +134,6 @@ void PatchPoolComponent::restoreBackup()
         dialogs.closeWait();
 }
 
-void PatchPoolComponent::moveSelection (juce::ValueTree newParent, int insertIndex)
-{
-    const auto nodes = PoolStore::selectedTrees (getSelection());
-    const auto openness = tree.getOpennessState (false);
-    store.moveSelection (nodes, newParent, insertIndex);
-    if (openness != nullptr)
-        tree.restoreOpennessState (*openness, false);
-}
-
 bool PatchPoolComponent::canCopyToDevice (const PatchPoolItem& item) const
 {
     if (! isConnected())
@@ -255,7 +148,7 @@ bool PatchPoolComponent::canCopyToDevice (const PatchPoolItem& item) const
 
 void PatchPoolComponent::recheckMarks()
 {
-    if (rootItem != nullptr && rootItem->updateCompatibility())
+    if (getRootItem() != nullptr && getRootItem()->updateCompatibility())
         repaint();
     tree.repaint();
 }
@@ -293,12 +186,4 @@ void PatchPoolComponent::patchListChanged()
         if (failed)
             safe->dialogs.showMessage (TRANS ("The backup could not be restored completely."));
     });
-}
-
-bool PatchPoolComponent::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&,
-                                                               juce::StringArray& files, bool& canMoveFiles)
-{
-    files = store.stageDragOut (getSelection(), store.getFolder().getChildFile ("Temp"));
-    canMoveFiles = true;
-    return ! files.isEmpty();
 }

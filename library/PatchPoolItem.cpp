@@ -20,19 +20,13 @@ const char* const deviceRows = "PatchListRows";
 } // namespace
 
 PatchPoolItem::PatchPoolItem (juce::ValueTree shown, PatchPoolComponent& pool, juce::UndoManager* undo)
-    : node (std::move (shown)), owner (&pool), undoManager (undo)
+    : PoolPanelItem (std::move (shown), pool, undo), owner (&pool)
 {
-    node.addListener (this);
-}
-
-PatchPoolItem::~PatchPoolItem()
-{
-    node.removeListener (this);
 }
 
 bool PatchPoolItem::isPatch() const
 {
-    return node.hasType (owner->getStore().getTraits().itemType);
+    return isEntryNode();
 }
 
 bool PatchPoolItem::isBackupGroup() const
@@ -40,19 +34,14 @@ bool PatchPoolItem::isBackupGroup() const
     return node.hasProperty ("isBackup") && (int) node["isBackup"] == 1;
 }
 
-void PatchPoolItem::itemOpennessChanged (bool isNowOpen)
+std::unique_ptr<PoolPanelItem> PatchPoolItem::createSubItem (juce::ValueTree child)
 {
-    if (isNowOpen && getNumSubItems() == 0)
-        refreshSubItems();
-    else if (! isNowOpen)
-        clearSubItems();
+    return std::make_unique<PatchPoolItem> (std::move (child), *owner, undoManager);
 }
 
 void PatchPoolItem::refreshSubItems()
 {
-    clearSubItems();
-    for (const auto& child : node)
-        addSubItem (new PatchPoolItem (child, *owner, undoManager));
+    PoolPanelItem::refreshSubItems();
     updateCompatibility();
 }
 
@@ -101,60 +90,14 @@ void PatchPoolItem::paintItem (juce::Graphics& g, int width, int height)
     }
 }
 
-bool PatchPoolItem::isPopupClick (const juce::MouseEvent& e)
-{
-    return e.mods.isPopupMenu() || e.mods.isCtrlDown();
-}
-
-void PatchPoolItem::itemClicked (const juce::MouseEvent& e)
-{
-    if (isPopupClick (e))
-        showPopupMenu();
-}
-
-void PatchPoolItem::itemDoubleClicked (const juce::MouseEvent& e)
-{
-    if (! isPopupClick (e))
-        showProperties();
-}
-
-void PatchPoolItem::itemSelectionChanged (bool)
-{
-    owner->sendChangeMessage();
-}
-
 juce::PopupMenu PatchPoolItem::buildMenu()
 {
-    juce::PopupMenu menu;
-    if (auto* view = getOwnerView())
-        menu.setLookAndFeel (&view->getLookAndFeel());
+    auto menu = createMenu();
     menu.addItem (copyToDeviceId, TRANS ("Copy to Device"), owner->canCopyToDevice (*this));
     menu.addItem (deleteId, TRANS ("Delete"), true);
     menu.addItem (undoId, TRANS ("Undo"), undoManager != nullptr && undoManager->canUndo());
     menu.addItem (propertiesId, TRANS ("Properties..."), true);
     return menu;
-}
-
-void PatchPoolItem::showPopupMenu()
-{
-    juce::Component::SafePointer<PatchPoolComponent> pool (owner);
-    const auto shown = node;
-    buildMenu().showMenuAsync (juce::PopupMenu::Options(), [pool, shown] (int id) {
-        if (pool == nullptr || pool->getRootItem() == nullptr)
-            return;
-        // The item may have been rebuilt meanwhile: find the one showing the node.
-        std::function<PatchPoolItem*(juce::TreeViewItem*)> find = [&] (juce::TreeViewItem* item) -> PatchPoolItem* {
-            auto* poolItem = dynamic_cast<PatchPoolItem*> (item);
-            if (poolItem != nullptr && poolItem->getNode() == shown)
-                return poolItem;
-            for (int i = 0; i < item->getNumSubItems(); ++i)
-                if (auto* found = find (item->getSubItem (i)))
-                    return found;
-            return nullptr;
-        };
-        if (auto* item = find (pool->getRootItem()))
-            item->handleMenuResult (id);
-    });
 }
 
 void PatchPoolItem::handleMenuResult (int id)
@@ -174,13 +117,8 @@ void PatchPoolItem::handleMenuResult (int id)
             owner->deleteSelection();
             break;
         case undoId:
-        {
-            // The undo may rebuild this item's parent, and this item with it.
-            auto* pool = owner;
-            undoManager->undo();
-            pool->save();
+            undoAndSave();
             break;
-        }
         case propertiesId:
             showProperties();
             break;
@@ -201,7 +139,7 @@ void PatchPoolItem::copyToDevice (int slot)
 void PatchPoolItem::showProperties()
 {
     auto& dialogs = owner->getDialogs();
-    if (node.getNumChildren() > 0 || node.hasType (owner->getStore().getTraits().groupType))
+    if (node.getNumChildren() > 0 || isGroupNode())
     {
         if (dialogs.run (new PatchGroupPropertiesComponent (node), TRANS ("Patch Group Properties"), 352, 176) != 0)
             repaintItem();
@@ -231,14 +169,6 @@ juce::var PatchPoolItem::getDragSourceDescription()
     return groupItem;
 }
 
-bool PatchPoolItem::isInterestedInFileDrag (const juce::StringArray& files)
-{
-    for (const auto& file : files)
-        if (! juce::File (file).hasFileExtension (owner->getStore().getTraits().extension))
-            return false;
-    return ! files.isEmpty();
-}
-
 void PatchPoolItem::filesDropped (const juce::StringArray& files, int insertIndex)
 {
     auto sorted = files;
@@ -247,11 +177,10 @@ void PatchPoolItem::filesDropped (const juce::StringArray& files, int insertInde
     for (const auto& path : sorted)
     {
         DevicePatch patch;
-        if (juce::File (path).hasFileExtension (owner->getStore().getTraits().extension) && loadPatchFile (juce::File (path), patch))
+        if (hasPoolExtension (path) && loadPatchFile (juce::File (path), patch))
             read.push_back (std::move (patch));
     }
-    if (node.hasType (owner->getStore().getTraits().groupType))
-        insertIndex = node.getParent().indexOf (node);
+    insertIndex = fileDropIndex (insertIndex);
     std::vector<DevicePatch*> pointers;
     for (auto& patch : read)
         pointers.push_back (&patch);
@@ -268,7 +197,7 @@ bool PatchPoolItem::isInterestedInDragSource (const juce::DragAndDropTarget::Sou
     if (! mightContainSubItems())
         return false;
     if (description == groupItem)
-        return ! node.hasType (owner->getStore().getTraits().groupType);
+        return ! isGroupNode();
     return description == patchItem || description == incompatibleItem;
 }
 
@@ -291,39 +220,6 @@ void PatchPoolItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& d
     for (int row : rows)
         if (row >= 0 && (size_t) row < list.size())
             patches.push_back (&list[(size_t) row]);
-    if (node.hasType (owner->getStore().getTraits().groupType))
-        insertIndex = node.getParent().indexOf (node);
+    insertIndex = fileDropIndex (insertIndex);
     owner->addPatches (patches, insertIndex, false, {});
-}
-
-void PatchPoolItem::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
-{
-    if (property == juce::Identifier ("name") && node["name"].toString() == "root" && getParentItem() == nullptr)
-        owner->save();
-    repaintItem();
-}
-
-void PatchPoolItem::childrenChanged (juce::ValueTree& parent)
-{
-    if (parent != node)
-        return;
-    const bool open = isOpen();
-    refreshSubItems();
-    treeHasChanged();
-    setOpen (open);
-}
-
-void PatchPoolItem::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
-{
-    childrenChanged (parent);
-}
-
-void PatchPoolItem::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
-{
-    childrenChanged (parent);
-}
-
-void PatchPoolItem::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
-{
-    childrenChanged (parent);
 }

@@ -1,6 +1,7 @@
 // The pedal tile's figures: one knob-drag step against painting the tile alone, a refresh from
 // the controller against the paint, and what a 100-step drag puts on the link.
 #include "../BenchFigures.h"
+#include "../PerRun.h"
 
 #include "pages/editor/EffectPedalComponent.h"
 #include "support/PatchMemoryRig.h"
@@ -53,12 +54,6 @@ struct TileRig
     std::unique_ptr<EffectPedalComponent> tile;
     juce::Image image { juce::Image::ARGB, 240, 264, true };
 };
-
-void setPerRun (benchmark::State& state)
-{
-    state.counters[perRunCounter] = benchmark::Counter ((double) state.iterations() * 1.0e-6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void BM_TilePaint (benchmark::State& state)
 {

@@ -22,35 +22,15 @@ namespace
 {
 const juce::Colour orange (246, 171, 109);
 
-PatchListComponent::Dialogs withDefaults (PatchListComponent::Dialogs dialogs)
+// The list's dialogs: a fixed window with the program's shorter title bar and no buttons on it.
+int runInFixedWindow (juce::Component* content, const juce::String& title, int width, int height)
 {
-    if (! dialogs.run)
-        dialogs.run = [] (juce::Component* content, const juce::String& title, int width, int height) {
-            content->setSize (width, height);
-            juce::DialogWindow::LaunchOptions options;
-            options.content.setOwned (content);
-            options.dialogTitle = title;
-            options.dialogBackgroundColour = juce::Colour (28, 32, 38);
-            options.useNativeTitleBar = false;
-            options.resizable = false;
-            options.escapeKeyTriggersCloseButton = true;
-            std::unique_ptr<juce::DialogWindow> window (options.create());
-            window->setTitleBarHeight (24);
-            window->setTitleBarButtonsRequired (0, false);
-            return window->runModalLoop();
-        };
-    if (! dialogs.showMessage)
-        dialogs.showMessage = [] (const juce::String& message) {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            SWDialogComponent::launch (new SWDialogComponent (message, true, false), TRANS ("VEXO Strumwell"), 352, 124);
-        };
-    if (! dialogs.showWait)
-        dialogs.showWait = [] (const juce::String& message) {
-            SWDialogComponent::launch (new SWDialogComponent (message, false, false), TRANS ("VEXO Strumwell"), 352, 124);
-        };
-    if (! dialogs.closeWait)
-        dialogs.closeWait = [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); };
-    return dialogs;
+    juce::DialogWindow::LaunchOptions options;
+    PanelDialogs::setDialogWindowOptions (options, content, title, width, height);
+    std::unique_ptr<juce::DialogWindow> window (options.create());
+    window->setTitleBarHeight (24);
+    window->setTitleBarButtonsRequired (0, false);
+    return window->runModalLoop();
 }
 
 bool isMenuClick (const juce::MouseEvent& event)
@@ -81,7 +61,7 @@ PatchListComponent::PatchListComponent (SW& controller, juce::UndoManager& undoM
     : SWInlineEditableTableListBox ({}, nullptr),
       sw (controller),
       undo (undoManager),
-      dialogs (withDefaults (std::move (shown))),
+      dialogs (shown.withDefaults (&runInFixedWindow)),
       clock (millisecondClock ? std::move (millisecondClock) : [] { return juce::Time::getMillisecondCounter(); }),
       onEditorPage (editorPage)
 {

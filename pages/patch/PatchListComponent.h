@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialogs/PanelDialogs.h"
 #include "app/widgets/SWInlineEditableTableListBox.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 
@@ -36,14 +37,7 @@ class PatchListComponent : public SWInlineEditableTableListBox,
 {
 public:
     // What the list shows outside itself; tests put their own in.
-    struct Dialogs
-    {
-        // Runs the content modally (owning it) and returns the modal result.
-        std::function<int (juce::Component* content, const juce::String& title, int width, int height)> run;
-        std::function<void (const juce::String& message)> showMessage;
-        std::function<void (const juce::String& message)> showWait;
-        std::function<void()> closeWait;
-    };
+    using Dialogs = PanelDialogs;
 
     explicit PatchListComponent (bool onEditorPage);
     PatchListComponent (SW& sw, juce::UndoManager& undo, bool onEditorPage, Dialogs dialogs = {},

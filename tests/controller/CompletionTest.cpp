@@ -1,10 +1,12 @@
 #include "controller/core/SW.h"
 #include "protocol/support/Constants.h"
 #include "support/ControllerRig.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 using strumwell::test::ControllerRig;
+using strumwell::test::thrownText;
 
 namespace
 {
@@ -20,19 +22,6 @@ void deliverStatus (SW& sw, uint8_t status)
     ASSERT_TRUE (respondence.replies[0].matchAndCapture (body.data(), body.size()));
     respondence.replyIndex = 1;
     ASSERT_TRUE (sw.commandReceived (respondence, true));
-}
-
-std::string thrownText (const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const std::runtime_error& e)
-    {
-        return e.what();
-    }
-    return "(nothing thrown)";
 }
 } // namespace
 

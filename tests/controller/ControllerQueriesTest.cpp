@@ -9,6 +9,7 @@
 using strumwell::test::ControllerRig;
 using strumwell::test::RecordingListener;
 using strumwell::test::runMessageLoopUntil;
+using strumwell::test::thrownText;
 
 namespace
 {
@@ -35,19 +36,6 @@ void setEditingPatch (SW& sw, std::vector<bool> spans, std::vector<int32_t> ids 
     std::lock_guard<std::recursive_mutex> guard (sw.getDataLock());
     sw.getPatchList() = { patch };
     sw.getPatchBank().editingIndex = 0;
-}
-
-std::string thrownText (const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const std::runtime_error& e)
-    {
-        return e.what();
-    }
-    return "(nothing thrown)";
 }
 } // namespace
 

@@ -1,36 +1,14 @@
 #include "library/PoolTestFolder.h"
 #include "library/store/PoolFileNames.h"
 #include "library/store/PoolIndexReader.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace strumwell::test
 {
 namespace
 {
-// Writes past the size fail (EFBIG) while it lives.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-    rlimit saved {};
-    void (*previousHandler) (int) = nullptr;
-};
-
 std::vector<DevicePatch*> pointersTo (std::vector<DevicePatch>& patches)
 {
     std::vector<DevicePatch*> out;

@@ -1,14 +1,13 @@
 #include "online/Cache.h"
 #include "online/ServerConnection.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
 using CT = Cache::ContentType;
+using strumwell::test::FileSizeLimit;
 
 class CacheTest : public ::testing::Test
 {
@@ -28,26 +27,6 @@ protected:
         file.loadFileAsData (block);
         return block;
     }
-};
-
-// Makes writes of more than `bytes` bytes fail with EFBIG (even for root) while it lives.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-    rlimit saved {};
-    void (*previousHandler) (int) = nullptr;
 };
 } // namespace
 

@@ -42,4 +42,17 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
+
+std::string thrownText (const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const std::runtime_error& e)
+    {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
 } // namespace strumwell::test

@@ -24,4 +24,7 @@ private:
 // Runs the JUCE message loop until the condition holds or the time limit passes.
 // Returns whether the condition held. Call it on the message thread.
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// The message of the std::runtime_error the call throws, or "(nothing thrown)".
+std::string thrownText (const std::function<void()>& call);
 } // namespace strumwell::test

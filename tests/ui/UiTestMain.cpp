@@ -7,13 +7,12 @@
 #include "app/shell/SimulatedDevicePlug.h"
 #include "protocol/support/ApplicationProperties.h"
 #include "support/FixtureServer.h"
-#include "support/TestEnvironment.h"
+#include "support/TestRun.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -23,17 +22,6 @@
 
 namespace
 {
-struct FailOnJuceAssert : juce::Logger
-{
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith ("JUCE Assertion failure"))
-            ADD_FAILURE() << message;
-        else
-            std::cerr << message << std::endl;
-    }
-};
-
 std::unique_ptr<SimulatedDevicePlug> testDevice;
 std::string origin;
 strumwell::test::FixtureServer* fixtureServer = nullptr;
@@ -75,10 +63,9 @@ int main (int argc, char** argv)
         prctl (PR_SET_PDEATHSIG, SIGTERM); // a test run that is killed takes its web view along
         return juce::juce_gtkWebkitMain (argc, (const char**) argv);
     }
-    if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)
-        std::setlocale (LC_CTYPE, "");
-    strumwell::test::TemporaryHome home;
-    ::testing::InitGoogleTest (&argc, argv);
+    strumwell::test::TestRun::Options options;
+    options.xErrorHandlers = true;
+    const strumwell::test::TestRun run (argc, argv, options);
 
     // The online services reach the fixture tree; the program's resources are the build's.
     strumwell::test::FixtureServer server (STRUMWELL_FIXTURE_DIR "/server");
@@ -88,12 +75,6 @@ int main (int argc, char** argv)
     setenv ("STRUMWELL_ARCHIVE_URL", origin.c_str(), 1);
     setenv ("STRUMWELL_RESOURCES_DIR", STRUMWELL_UI_RESOURCES_DIR, 1);
 
-    // JUCE installs its X error handlers only for a program it runs; without them Xlib's own
-    // handler ends the process on the first harmless error of a window-manager-less X server.
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-
-    FailOnJuceAssert logger;
-    juce::Logger::setCurrentLogger (&logger);
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -116,6 +97,5 @@ int main (int argc, char** argv)
         closeApplicationProperties();
         testDevice.reset();
     }
-    juce::Logger::setCurrentLogger (nullptr);
     return result;
 }
