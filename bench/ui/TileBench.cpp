@@ -2,7 +2,7 @@
 // the controller against the paint, and what a 100-step drag puts on the link.
 #include "../BenchFigures.h"
 
-#include "pages/editor/EffectPedalComponent.h"
+#include "pages/editor/tiles/EffectPedalComponent.h"
 #include "support/PatchMemoryRig.h"
 
 #include <benchmark/benchmark.h>
