@@ -56,6 +56,10 @@ void SW::EnterEditorPage()
         dump.id = fxEditPatchDump;
         execute (dump);
         requestDisplayParams (255, false, 0);
+        // The display reads bring the units' on/off states: the unedited copy includes them, or
+        // the patch would count as edited from the start.
+        if (! embedded)
+            storeUneditedPatch();
         inEditor = true;
     }
     catch (const std::exception&)
