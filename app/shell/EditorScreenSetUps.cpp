@@ -18,13 +18,9 @@ juce::MouseEvent stripEvent (EffectOverviewComponent& strip, int x, int downX, b
     return { juce::Desktop::getInstance().getMainMouseSource(), { (float) x, 20.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
              &strip, &strip, now, { (float) downX, 20.0f }, now, 1, dragged };
 }
-} // namespace
 
-namespace EditorScreenSetUps
+void selectFirstTwoUnits (EditorPageComponent& page)
 {
-void showClipSelection (MainWindow& window)
-{
-    auto& page = refreshedPage (window);
     auto& strip = page.getChainOverview();
     if (strip.getUnits().size() < 2)
         return;
@@ -40,6 +36,18 @@ void showClipSelection (MainWindow& window)
     strip.mouseDown (stripEvent (strip, boundary, boundary, false));
     strip.mouseDrag (stripEvent (strip, second, boundary, true));
     strip.mouseUp (stripEvent (strip, second, boundary, true));
+}
+} // namespace
+
+namespace EditorScreenSetUps
+{
+void showClipSelection (MainWindow& window)
+{
+    // The page refreshes once the device's editing patch has been read: select after that.
+    juce::Timer::callAfterDelay (350, [safe = juce::Component::SafePointer<MainWindow> (&window)] {
+        if (safe != nullptr)
+            selectFirstTwoUnits (refreshedPage (*safe));
+    });
 }
 
 void showTuner (MainWindow& window)
