@@ -111,6 +111,12 @@ TEST_F (EditorPageWindowed, AUnitDragLeavesTheDevicesChainInTheStripsOrder)
     page->unitMoved (&strip, 2, 0); // and back left
     EXPECT_TRUE (pageShows (E::slots()));
     EXPECT_EQ (strip.getUnits().at (0).slots(), 2);
+
+    // A move the device refuses: the strip returns to the device's order.
+    rig.device().answerWithStatus (SimulatedDevice::makerKey ({ 0x64, 0x03 }), 5);
+    page->unitMoved (&strip, 1, 3);
+    EXPECT_TRUE (pageShows (E::slots()));
+    EXPECT_EQ (strip.getUnits().at (1).id, 2);
 }
 
 TEST_F (EditorPageWindowed, AddAtTheLeftEdgeAndDeleteOfUnitTwo)
