@@ -286,3 +286,36 @@ TEST_F (EditorPageRig, ThePageIsEmptyWhileTheDeviceIsGone)
                          (juce::Component*) &page->getTileViewport(), (juce::Component*) &page->getBpmLabel() })
         EXPECT_FALSE (child->isVisible()) << child->getComponentID();
 }
+
+class EmbeddedEditorPage : public EditorPageRig
+{
+protected:
+    EmbeddedEditorPage() : EditorPageRig (0, true) {}
+};
+
+TEST_F (EmbeddedEditorPage, LeavingAsksNothingAndAClipGoesInWithSavingWithoutAskingPaused)
+{
+    ASSERT_TRUE (rig.sw().isEmbedded());
+    page->getLevelSlider().setValue (40, juce::sendNotificationSync);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return rig.sw().isCurrentPatchEdited(); }));
+    const int asked = questions;
+    page->askBeforeLeaving();
+    EXPECT_EQ (questions, asked) << "an embedded device keeps its edits across pages";
+
+    {
+        std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+        rig.sw().getDeviceData().autoSave = true;
+    }
+    page->clipRangeSelected (1, 2);
+    ASSERT_EQ (page->getClipboard().getNumRows(), 1);
+    rig.device().clearReceived();
+    page->clipDropped (-1);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return sentWithValue (15, 1) == 1; }, 5000)) << "restored after the pause";
+    const auto changes = sentChanges (rig.device());
+    size_t off = changes.size(), on = changes.size();
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (changes[i].target() == rig.sw().patchPseudoUnit() && changes[i].param() == 15)
+            (changes[i].value() == 0 ? off : on) = std::min (i, changes[i].value() == 0 ? off : on);
+    EXPECT_LT (off, on) << "off before the insertion, on after it";
+    EXPECT_EQ (questions, asked) << "saving without asking is on";
+}
