@@ -28,6 +28,11 @@ protected:
                          .getChildFile ("editor-page-" + juce::Uuid().toString())
                          .getChildFile ("Clipboard");
         clipFolder.createDirectory();
+        if (entersEditor())
+        {
+            rig.sw().EnterEditorPage(); // as the window does before the page selects its row
+            ASSERT_TRUE (runMessageLoopUntil ([this] { return rig.sw().isEditingPatchSettled(); }));
+        }
         makePage();
     }
 
@@ -40,6 +45,8 @@ protected:
 
     // Word 7, the patch's LEVEL, is 64.
     std::vector<uint32_t> patchWords() const override { return { 0, 0, 0, 0, 0, 1, 8, 64 }; }
+
+    virtual bool entersEditor() const { return false; }
 
     virtual EditorPageComponent::Options pageOptions()
     {

@@ -291,6 +291,7 @@ class EmbeddedEditorPage : public EditorPageRig
 {
 protected:
     EmbeddedEditorPage() : EditorPageRig (0, true) {}
+    bool entersEditor() const override { return true; }
 };
 
 TEST_F (EmbeddedEditorPage, LeavingAsksNothingAndAClipGoesInWithSavingWithoutAskingPaused)
