@@ -320,3 +320,29 @@ TEST_F (EmbeddedEditorPage, LeavingAsksNothingAndAClipGoesInWithSavingWithoutAsk
     EXPECT_LT (off, on) << "off before the insertion, on after it";
     EXPECT_EQ (questions, asked) << "saving without asking is on";
 }
+
+TEST_F (EditorPageRig, ARenameGoesToTheDeviceOnlyWithASelectedRow)
+{
+    page->getPatchNameLabel().setText ("Renamed", juce::sendNotificationSync);
+    {
+        std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+        EXPECT_EQ (juce::String (rig.sw().getPatchList().at (0).name).trimEnd(), "Renamed") << "padded as the device keeps it";
+    }
+    const auto nameSent = [this] {
+        std::string sent;
+        for (const auto& change : sentChanges (rig.device()))
+            if (change.target() == rig.sw().nameTarget())
+                sent += (char) (change.value() & 0x7F);
+        return sent;
+    };
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return nameSent().rfind ("Renamed", 0) == 0; })) << nameSent();
+
+    rig.device().clearReceived();
+    page->clearPatchSelection();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return page->getPatchList().getSelectedRow() < 0; }));
+    page->getPatchNameLabel().setText ("Other", juce::sendNotificationSync);
+    pump (200);
+    EXPECT_TRUE (sentChanges (rig.device()).empty());
+    std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+    EXPECT_EQ (juce::String (rig.sw().getPatchList().at (0).name).trimEnd(), "Renamed") << "padded as the device keeps it";
+}
