@@ -175,6 +175,27 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                      floor > 0.0 && run <= goal * floor, true });
     }
 
+    // The Editor page: a drag step with its echo on 11 tiles, and the refresh from an 11-unit patch.
+    for (const auto& [name, base, label, baseLabel, goal, goalText] :
+         { std::tuple { "BM_EditorDragStep", "BM_EditorTilePaint",
+                        "an Editor page knob-drag step with its echo (11 tiles), painted", "painting one tile", 3.0,
+                        "<= 3x" },
+           std::tuple { "BM_EditorUpdateFromPatch", "BM_EditorPagePaint", "the Editor page's refresh from an 11-unit patch",
+                        "one paint of the page at 1280 x 700", 1.5, "<= 1.5x" } })
+    {
+        if (! results.has (name) || ! results.has (base))
+            continue;
+        const double run = results.counter (name, perRunCounter);
+        const double floor = results.counter (base, perRunCounter);
+        table.add ({ label, run, "us", baseLabel, floor, ratioText (run, floor), goalText,
+                     floor > 0.0 && run <= goal * floor, true });
+    }
+    if (results.has ("BM_EditorDragStep"))
+    {
+        const double tiles = results.counter ("BM_EditorDragStep", "repainted_tiles");
+        table.add ({ "area repainted per Editor page drag step", tiles, "tiles", "", 0.0, "", "<= 2 tiles",
+                     tiles <= 2.0, true });
+    }
     if (results.has ("BM_TileDrag100"))
         table.add ({ "a 100-step knob drag on the link", results.counter ("BM_TileDrag100", "drag_bytes"), "bytes",
                      "its messages", results.counter ("BM_TileDrag100", "drag_messages"), "", "", true, false });

@@ -208,6 +208,9 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
         return;
 
     const auto page = navBar.getSelectedPage();
+    // Asked before the controller leaves the editor: after that nothing counts as edited.
+    if (page != NavBarComponent::Editor && isShown (editorPage))
+        editorPage.askBeforeLeaving();
     for (juce::Component* p : { (juce::Component*) &effectPage, (juce::Component*) &patchPage,
                                 (juce::Component*) &editorPage, (juce::Component*) &newsPage,
                                 (juce::Component*) &irPage })

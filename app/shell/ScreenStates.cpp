@@ -3,6 +3,7 @@
 #include "app/panels/SettingsComponent.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/IrScreenSetUps.h"
+#include "app/shell/EditorScreenSetUps.h"
 #include "library/PatchPoolItem.h"
 
 const std::vector<ScreenState>& screenStates()
@@ -92,6 +93,9 @@ const std::vector<ScreenState>& screenStates()
                   juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
           },
           std::nullopt, -1, 0.0, "ja" },
+        // The Editor page in the clip mode with a unit selected, and with the tuner in place of the strip.
+        { "editor-clip-selection", true, "editor", EditorScreenSetUps::showClipSelection, DeviceState::Connected },
+        { "editor-tuner", true, "editor", EditorScreenSetUps::showTuner, DeviceState::Connected },
     };
     return states;
 }

@@ -4,7 +4,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/tour/ComponentFinder.h"
 #include "controller/core/SW.h"
-#include "pages/editor/EffectPedalComponent.h"
+#include "pages/editor/tiles/EffectPedalComponent.h"
 #include "pages/patch/PatchListComponent.h"
 #include "protocol/patch/DevicePatch.h"
 #include "protocol/patch/PatchBlock.h"
@@ -89,7 +89,7 @@ juce::String EditorTourStep::selectPatch()
     if (list == nullptr)
         return "the page has no patch list";
     const int editing = SW::getInstance()->getEditingPatchIndex();
-    row = editing == 1 ? 2 : 1;
+    row = editing == 2 ? 3 : 2;
     if (row >= list->getNumRows())
         return "the list has too few patches";
     std::cout << "tour: editor: selecting row " << row << " (editing " << editing << ")" << std::endl;

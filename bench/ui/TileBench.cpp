@@ -3,7 +3,7 @@
 #include "../BenchFigures.h"
 #include "../PerRun.h"
 
-#include "pages/editor/EffectPedalComponent.h"
+#include "pages/editor/tiles/EffectPedalComponent.h"
 #include "support/PatchMemoryRig.h"
 
 #include <benchmark/benchmark.h>

@@ -33,6 +33,8 @@ bool differs (const DevicePatch& a, const DevicePatch& b)
 void SW::EnterEditorPage()
 {
     const bool embedded = isEmbedded();
+    // An embedded device is always editing: an edit made before keeps its unedited copy.
+    const bool editedBefore = embedded && isCurrentPatchEdited();
     if (! embedded)
         storeUneditedPatch();
     try
@@ -56,6 +58,10 @@ void SW::EnterEditorPage()
         dump.id = fxEditPatchDump;
         execute (dump);
         requestDisplayParams (255, false, 0);
+        // The display reads bring the units' on/off states: the unedited copy includes them, or
+        // the patch would count as edited from the start.
+        if (! editedBefore)
+            storeUneditedPatch();
         inEditor = true;
     }
     catch (const std::exception&)

@@ -1,7 +1,7 @@
 #include "ClipboardRig.h"
 
 #include "controller/core/SW.h"
-#include "pages/editor/EffectOverviewComponent.h"
+#include "pages/editor/chain/EffectOverviewComponent.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "TileDeviceFixture.h"
 
-#include "pages/editor/EffectCategoryModel.h"
-#include "pages/editor/EffectPedalComponent.h"
-#include "pages/editor/EffectPickerComponent.h"
+#include "pages/editor/picker/EffectCategoryModel.h"
+#include "pages/editor/tiles/EffectPedalComponent.h"
+#include "pages/editor/picker/EffectPickerComponent.h"
 
 using strumwell::test::runMessageLoopUntil;
 using strumwell::test::sentChanges;

@@ -1,5 +1,5 @@
 #include "controller/patches/ParamInfoReply.h"
-#include "pages/editor/PedalTileInfo.h"
+#include "pages/editor/tiles/PedalTileInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "Probe.h"
 #include "controller/core/SW.h"
-#include "pages/editor/EffectPedalComponent.h"
-#include "pages/editor/PedalTilePainter.h"
+#include "pages/editor/tiles/EffectPedalComponent.h"
+#include "pages/editor/tiles/PedalTilePainter.h"
 #include "support/ControllerRig.h"
 
 #include <gtest/gtest.h>

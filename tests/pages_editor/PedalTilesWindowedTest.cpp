@@ -1,10 +1,10 @@
 #include "TileDeviceFixture.h"
 
-#include "pages/editor/BWTunerComponent.h"
-#include "pages/editor/ColorTunerComponent.h"
-#include "pages/editor/EffectPedalComponent.h"
-#include "pages/editor/EffectPickerComponent.h"
-#include "pages/editor/PedalTilePainter.h"
+#include "pages/editor/tuner/BWTunerComponent.h"
+#include "pages/editor/tuner/ColorTunerComponent.h"
+#include "pages/editor/tiles/EffectPedalComponent.h"
+#include "pages/editor/picker/EffectPickerComponent.h"
+#include "pages/editor/tiles/PedalTilePainter.h"
 
 using strumwell::test::runMessageLoopUntil;
 using strumwell::test::sentChanges;

@@ -1,6 +1,6 @@
 #include "TileDeviceFixture.h"
 
-#include "pages/editor/EffectPedalComponent.h"
+#include "pages/editor/tiles/EffectPedalComponent.h"
 
 using strumwell::test::runMessageLoopUntil;
 using strumwell::test::SentChange;

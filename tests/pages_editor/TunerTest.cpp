@@ -2,8 +2,8 @@
 
 #include "Probe.h"
 #include "controller/core/SW.h"
-#include "pages/editor/BWTunerComponent.h"
-#include "pages/editor/ColorTunerComponent.h"
+#include "pages/editor/tuner/BWTunerComponent.h"
+#include "pages/editor/tuner/ColorTunerComponent.h"
 #include "support/ControllerRig.h"
 #include "support/PatchMemoryRig.h"
 #include "support/TestEnvironment.h"

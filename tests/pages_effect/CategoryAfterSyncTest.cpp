@@ -2,7 +2,7 @@
 
 #include "controller/core/SW.h"
 #include "library/effects/EffectPoolComponent.h"
-#include "pages/editor/EffectCategoryModel.h"
+#include "pages/editor/picker/EffectCategoryModel.h"
 #include "pages/effect/EffectListComponent.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "ClipboardPictures.h"
 #include "ChainStripPictures.h"
 #include "EffectPictures.h"
+#include "EditorPagePictures.h"
 
 #include <cmath>
 
@@ -96,6 +97,7 @@ const std::vector<PictureRecipe>& pictureTable()
         appendClipboardPictures (all);
         appendChainStripPictures (all);
         appendEffectPictures (all);
+        appendEditorPagePictures (all);
         return all;
     }();
     return table;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/editor/TunerComponent.h"
+#include "pages/editor/tuner/TunerComponent.h"
 
 // The monochrome tuner: a segment display of the device's coarse position (0..14, 7 in tune).
 class BWTunerComponent : public TunerComponent

@@ -1,4 +1,4 @@
-#include "pages/editor/EffectTypeModel.h"
+#include "pages/editor/picker/EffectTypeModel.h"
 
 #include "app/look/AppFont.h"
 

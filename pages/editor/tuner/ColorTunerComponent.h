@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/editor/TunerComponent.h"
+#include "pages/editor/tuner/TunerComponent.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "pages/editor/ColorTunerComponent.h"
+#include "pages/editor/tuner/ColorTunerComponent.h"
 
 #include "app/look/AppFont.h"
 #include "app/pictures/Pictures.h"

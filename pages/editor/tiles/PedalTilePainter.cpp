@@ -1,4 +1,4 @@
-#include "pages/editor/PedalTilePainter.h"
+#include "pages/editor/tiles/PedalTilePainter.h"
 
 #include "app/look/AppFont.h"
 #include "app/pictures/Pictures.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/editor/EffectCategoryModel.h"
-#include "pages/editor/EffectTypeModel.h"
+#include "pages/editor/picker/EffectCategoryModel.h"
+#include "pages/editor/picker/EffectTypeModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "pages/editor/EffectOverviewComponent.h"
+#include "pages/editor/chain/EffectOverviewComponent.h"
 
 #include "app/look/AppFont.h"
 #include "app/pictures/Pictures.h"

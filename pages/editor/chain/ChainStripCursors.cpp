@@ -1,4 +1,4 @@
-#include "pages/editor/ChainStripCursors.h"
+#include "pages/editor/chain/ChainStripCursors.h"
 
 #include "app/pictures/Pictures.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/editor/ChainStripCursors.h"
+#include "pages/editor/chain/ChainStripCursors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

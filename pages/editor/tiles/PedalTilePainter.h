@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/editor/PedalTileInfo.h"
+#include "pages/editor/tiles/PedalTileInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

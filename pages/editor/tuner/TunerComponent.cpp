@@ -1,4 +1,4 @@
-#include "pages/editor/TunerComponent.h"
+#include "pages/editor/tuner/TunerComponent.h"
 
 #include "controller/core/SW.h"
 

@@ -1,4 +1,4 @@
-#include "pages/editor/BWTunerComponent.h"
+#include "pages/editor/tuner/BWTunerComponent.h"
 
 #include "app/look/AppFont.h"
 #include "app/pictures/Pictures.h"

@@ -1,4 +1,4 @@
-#include "pages/editor/EffectPickerComponent.h"
+#include "pages/editor/picker/EffectPickerComponent.h"
 
 #include "controller/core/SW.h"
 

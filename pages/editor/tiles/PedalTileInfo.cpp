@@ -1,4 +1,4 @@
-#include "pages/editor/PedalTileInfo.h"
+#include "pages/editor/tiles/PedalTileInfo.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "pages/editor/EffectCategoryModel.h"
+#include "pages/editor/picker/EffectCategoryModel.h"
 
 #include "app/look/AppFont.h"
 #include "controller/core/SW.h"
-#include "pages/editor/EffectTypeModel.h"
+#include "pages/editor/picker/EffectTypeModel.h"
 
 #include <cstdio>
 

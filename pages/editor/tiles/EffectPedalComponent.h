@@ -2,7 +2,7 @@
 
 #include "app/widgets/SWImageButton.h"
 #include "app/widgets/SWTransparentButton.h"
-#include "pages/editor/PedalTileInfo.h"
+#include "pages/editor/tiles/PedalTileInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

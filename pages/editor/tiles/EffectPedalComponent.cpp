@@ -1,8 +1,8 @@
-#include "pages/editor/EffectPedalComponent.h"
+#include "pages/editor/tiles/EffectPedalComponent.h"
 
 #include "app/pictures/Pictures.h"
 #include "controller/core/SW.h"
-#include "pages/editor/PedalTilePainter.h"
+#include "pages/editor/tiles/PedalTilePainter.h"
 
 #include <cmath>
 
