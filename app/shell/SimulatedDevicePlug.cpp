@@ -1,6 +1,7 @@
 #include "app/shell/SimulatedDevicePlug.h"
 
 #include "controller/core/SW.h"
+#include "controller/effects/DeviceEffectListEntry.h"
 #include "sim/files/DeviceFileSystem.h"
 #include "sim/patches/DemoEffectList.h"
 #include "sim/effects/ShowcaseEffectList.h"
@@ -10,6 +11,7 @@
 #include "sim/VirtualMidiPorts.h"
 #include "sim/profiles/DeviceProfile.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -26,6 +28,27 @@ std::optional<DeviceProfile> profileFor (uint32_t deviceId)
     }
 }
 
+// The listed modules report the eight parameters a real module does: without parameter
+// records every tile knob would be a hidden placeholder.
+void describeListedModules (SimulatedDevice& device)
+{
+    auto effects = device.getPatches().effects.getEffects();
+    const auto listed = device.getFileSystem().store().read ("FLST_SEQ.VT2").value_or (std::vector<uint8_t> {});
+    for (const auto& entry : parseEffectListFile (juce::MemoryBlock (listed.data(), listed.size())))
+    {
+        const auto name = juce::String (SW::effectFileName (entry)).upToFirstOccurrenceOf (".", false, false).toStdString();
+        if (std::none_of (effects.begin(), effects.end(), [&] (const auto& e) { return e.fileName == name; }))
+        {
+            DeviceEffectList::Effect effect;
+            effect.fileName = name;
+            effects.push_back (effect);
+        }
+    }
+    for (auto& effect : effects)
+        if (effect.params.empty())
+            effect.params.assign (8, { 100, 0, 0, 0 });
+    device.getPatches().effects.setEffects (effects);
+}
 } // namespace
 
 std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t deviceId, double linkBytesPerSecond)
@@ -58,6 +81,7 @@ std::unique_ptr<SimulatedDevicePlug> SimulatedDevicePlug::create (uint32_t devic
     plug->device->getFileSystem().store().store ("FLST_SEQ.VT2", DemoEffectList::make(), 0);
     if (profile->showcaseEffects)
         plug->device->getFileSystem().store().store ("FLST_SEQ.VT2", ShowcaseEffectList::make(), 0);
+    describeListedModules (*plug->device);
     return plug;
 }
 

@@ -7,10 +7,7 @@
 #include "app/tour/PatchTourStep.h"
 
 #include "controller/core/SW.h"
-#include "controller/effects/DeviceEffectListEntry.h"
 #include "sim/DeviceRecord.h"
-#include "sim/files/DeviceFileSystem.h"
-#include "sim/patches/DevicePatches.h"
 #include "sim/SimulatedDevice.h"
 
 #include <algorithm>
@@ -25,24 +22,6 @@ void prepareDevice (SimulatedDevice& device)
     for (auto& version : values.effectSupport.versions)
         version = std::max<uint8_t> (version, 1);
     device.getRecord().set (values);
-    // The demo effects come without parameter records, which leaves every tile knob a hidden
-    // placeholder: give each the eight a real module reports.
-    auto effects = device.getPatches().effects.getEffects();
-    const auto listed = device.getFileSystem().store().read ("FLST_SEQ.VT2").value_or (std::vector<uint8_t> {});
-    for (const auto& entry : parseEffectListFile (juce::MemoryBlock (listed.data(), listed.size())))
-    {
-        const auto name = juce::String (SW::effectFileName (entry)).upToFirstOccurrenceOf (".", false, false).toStdString();
-        if (std::none_of (effects.begin(), effects.end(), [&] (const auto& e) { return e.fileName == name; }))
-        {
-            DeviceEffectList::Effect effect;
-            effect.fileName = name;
-            effects.push_back (effect);
-        }
-    }
-    for (auto& effect : effects)
-        if (effect.params.empty())
-            effect.params.assign (8, { 100, 0, 0, 0 });
-    device.getPatches().effects.setEffects (effects);
 }
 
 std::vector<std::unique_ptr<TourStep>> steps (MainWindow& window, SimulatedDevice& device, const juce::StringArray& skip,

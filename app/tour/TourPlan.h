@@ -9,7 +9,7 @@
 namespace TourPlan
 {
 // Before the device is plugged: it runs the level-2 modules of its model, so the Effect Pool has
-// an effect it lacks and can load, and its effects report their parameters, so tiles have knobs.
+// an effect it lacks and can load.
 void prepareDevice (SimulatedDevice& device);
 
 std::vector<std::unique_ptr<TourStep>> steps (MainWindow& window, SimulatedDevice& device, const juce::StringArray& skip,

@@ -1,3 +1,9 @@
+// GCC's optimiser flags JUCE's ListenerList::call (it links a stack iterator into the list and
+// unlinks it on return) as a dangling store; the iterator never outlives the call.
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 #include "pages/editor/chain/EffectOverviewComponent.h"
 
 #include "app/look/AppFont.h"
