@@ -228,3 +228,40 @@ TEST_F (EditorPagePickerWindowed, AnEffectChosenInThePickerReachesTheDeviceAndIt
     ASSERT_TRUE (runMessageLoopUntil ([this] { return page->getPedalTiles().at (2)->getInfo().name == "Comp"; }));
     EXPECT_FALSE (page->getPedalTiles().at (2)->highlighted) << "the tile at the picker's index is cleared";
 }
+
+// The device goes while the picker is open: the page the picker was opened from hides its controls
+// (a disconnect also drops its tiles) before the picker's loop returns.
+class EditorPageUnplugWindowed : public EditorPageWindowed
+{
+protected:
+    EditorPageComponent::Options pageOptions() override
+    {
+        auto options = EditorPageWindowed::pageOptions();
+        options.runPicker = [this] (juce::Component* content) {
+            std::unique_ptr<juce::Component> owned (content);
+            rig.device().unplug();
+            rig.sw().setState (DeviceState::Disconnected); // this rig connects without the presence poll
+            disconnectedWhileOpen = runMessageLoopUntil ([this] {
+                return rig.sw().getState() != DeviceState::Connected && ! page->getChainOverview().isVisible();
+            }, 20000);
+            pickerReturned = true;
+        };
+        return options;
+    }
+    bool disconnectedWhileOpen = false, pickerReturned = false;
+};
+
+TEST_F (EditorPageUnplugWindowed, AnUnplugWithThePickerOpenLeavesAnEmptyPage)
+{
+    auto* tile = page->getPedalTiles().at (0);
+    tile->buttonClicked (&tile->getTypeButton());
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return pickerReturned; }, 25000));
+    EXPECT_TRUE (disconnectedWhileOpen);
+    pump (100);
+    if (rig.sw().getState() == DeviceState::Disconnected)
+    {
+        EXPECT_TRUE (page->getPedalTiles().empty());
+    }
+    EXPECT_FALSE (page->getChainOverview().isVisible());
+    EXPECT_FALSE (page->getLevelSlider().isVisible());
+}
