@@ -165,19 +165,9 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
            std::tuple { "BM_EffectListPaint", "BM_MinimalTablePaint", "painting a 1280 x 600 screen of the effect list",
                         "a minimal table, same texts", 3.0, "<= 3x" },
            std::tuple { "BM_EffectPoolBuild", "BM_PlainGrouping", "Effect Pool build, 300 effects",
-                        "the same sort and grouping, plain vectors", 3.0, "<= 3x" } })
-    {
-        if (! results.has (name) || ! results.has (base))
-            continue;
-        const double run = results.counter (name, perRunCounter);
-        const double floor = results.counter (base, perRunCounter);
-        table.add ({ label, run, "us", baseLabel, floor, ratioText (run, floor), goalText,
-                     floor > 0.0 && run <= goal * floor, true });
-    }
-
-    // The Editor page: a drag step with its echo on 11 tiles, and the refresh from an 11-unit patch.
-    for (const auto& [name, base, label, baseLabel, goal, goalText] :
-         { std::tuple { "BM_EditorDragStep", "BM_EditorTilePaint",
+                        "the same sort and grouping, plain vectors", 3.0, "<= 3x" },
+           // The Editor page: a drag step with its echo on 11 tiles, and the refresh from an 11-unit patch.
+           std::tuple { "BM_EditorDragStep", "BM_EditorTilePaint",
                         "an Editor page knob-drag step with its echo (11 tiles), painted", "painting one tile", 3.0,
                         "<= 3x" },
            std::tuple { "BM_EditorUpdateFromPatch", "BM_EditorPagePaint", "the Editor page's refresh from an 11-unit patch",
@@ -190,6 +180,7 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
         table.add ({ label, run, "us", baseLabel, floor, ratioText (run, floor), goalText,
                      floor > 0.0 && run <= goal * floor, true });
     }
+
     if (results.has ("BM_EditorDragStep"))
     {
         const double tiles = results.counter ("BM_EditorDragStep", "repainted_tiles");

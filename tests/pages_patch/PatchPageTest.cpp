@@ -45,6 +45,17 @@ struct PageRig
     int closed = 0;
     std::unique_ptr<PatchPageComponent> page;
 };
+
+// The pool's backup group ("Backup_Pool_..."), read afresh from its index file.
+juce::ValueTree loadBackupGroup (PoolStore& index)
+{
+    index.load();
+    juce::ValueTree backup;
+    for (const auto& child : index.getRoot())
+        if (child["name"].toString().startsWith ("Backup_Pool_"))
+            backup = child;
+    return backup;
+}
 } // namespace
 
 TEST (PatchPage, ButtonsFollowTheDeviceStateAndSitUnderTheBar)
@@ -98,11 +109,7 @@ TEST (PatchPage, BackupAllMakesABackupGroupWithOneFilePerSlot)
     EXPECT_TRUE (r.messages.isEmpty());
 
     PoolStore index (PoolTraits::patchPool(), r.rig.documents.getChildFile ("Patches"), {}, r.rig.undo);
-    index.load();
-    juce::ValueTree backup;
-    for (const auto& child : index.getRoot())
-        if (child["name"].toString().startsWith ("Backup_Pool_"))
-            backup = child;
+    const auto backup = loadBackupGroup (index);
     ASSERT_TRUE (backup.isValid());
     EXPECT_TRUE (backup["name"].toString().matchesWildcard ("Backup_Pool_*_*_*", false)) << backup["name"].toString();
     ASSERT_EQ (backup.getNumChildren(), 5);
@@ -141,11 +148,7 @@ TEST (PatchPage, BackupAllOfASlotWithoutAReadablePatchSaysHowManyWereSaved)
 
     // What could be saved is kept, in slot order.
     PoolStore index (PoolTraits::patchPool(), r.rig.documents.getChildFile ("Patches"), {}, r.rig.undo);
-    index.load();
-    juce::ValueTree backup;
-    for (const auto& child : index.getRoot())
-        if (child["name"].toString().startsWith ("Backup_Pool_"))
-            backup = child;
+    const auto backup = loadBackupGroup (index);
     ASSERT_TRUE (backup.isValid());
     ASSERT_EQ (backup.getNumChildren(), 4);
     for (const auto& [child, name] : { std::pair (0, "Patch 0"), std::pair (1, "Patch 1"), std::pair (2, "Patch 2"),
