@@ -56,14 +56,29 @@ void PatchPoolComponent::importLegacyPool()
 
 int PatchPoolComponent::addPatchFiles (const juce::StringArray& paths, const juce::String& groupName, bool isBackup)
 {
-    return store.addPatchFiles (paths, groupName, isBackup, juce::String (sw.getModelName()));
+    int failed = 0;
+    const int added = store.addPatchFiles (paths, groupName, isBackup, juce::String (sw.getModelName()), &failed);
+    tellFailedAdds (failed, added + failed);
+    return added;
 }
 
 int PatchPoolComponent::addPatches (std::vector<DevicePatch*>& patches, int insertIndex, bool isBackup,
                                     juce::String groupName)
 {
     const auto model = sw.getState() == DeviceState::Connected ? juce::String (sw.getModelName()) : juce::String();
-    return store.addPatches (patches, insertIndex, isBackup, std::move (groupName), getSelection(), model);
+    const int added = store.addPatches (patches, insertIndex, isBackup, std::move (groupName), getSelection(), model);
+    // A backup's caller tells how much of it was saved.
+    if (! isBackup)
+        tellFailedAdds ((int) patches.size() - added, (int) patches.size());
+    return added;
+}
+
+void PatchPoolComponent::tellFailedAdds (int failed, int total)
+{
+    if (failed > 0)
+        dialogs.showMessage (TRANS ("%1 of %2 patches could not be added to the Patch Pool.")
+                                 .replace ("%1", juce::String (failed))
+                                 .replace ("%2", juce::String (total)));
 }
 
 void PatchPoolComponent::removeEmptyGroups (PatchPoolItem&)

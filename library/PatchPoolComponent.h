@@ -62,6 +62,8 @@ protected:
 
 private:
     void recheckMarks();
+    // Tells how many of the patches could not be written into the pool (nothing when none).
+    void tellFailedAdds (int failed, int total);
 
     SW& sw;
     juce::File legacy;

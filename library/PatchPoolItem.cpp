@@ -157,8 +157,13 @@ void PatchPoolItem::showProperties()
     auto edited = DeviceSide::ownCopy (patch);
     edited.writeNameAndComment();
     undoManager->beginNewTransaction();
-    undoManager->perform (new WritePatchToFileUndoAction (file, edited));
-    node.setProperty ("name", juce::String::fromUTF8 (edited.name.c_str()), undoManager);
+    // The node's name follows the file inside the action: a failed write changes neither.
+    juce::Component::SafePointer<PatchPoolComponent> pool (owner);
+    undoManager->perform (new WritePatchToFileUndoAction (file, edited, node, [pool] (const juce::String& why) {
+        if (pool != nullptr)
+            pool->getDialogs().showMessage (TRANS ("The patch file could not be written; it was left as it was.")
+                                            + "\n" + why);
+    }));
     repaintItem();
 }
 

@@ -12,6 +12,7 @@
 #include "pages/editor/tuner/BWTunerComponent.h"
 #include "pages/editor/tuner/ColorTunerComponent.h"
 #include "protocol/patch/BitFields.h"
+#include "protocol/support/CheckedFileWriter.h"
 
 #include <mutex>
 
@@ -723,7 +724,7 @@ bool EditorPageComponent::shouldDropFilesWhenDraggedExternally (const juce::Drag
     if (name.isEmpty() || name == "." || name == "..")
         name = "Clip";
     const auto copy = temp.getNonexistentChildFile (name, ".vpcd", false);
-    if (copy.getParentDirectory() != temp || ! source.copyFileTo (copy))
+    if (copy.getParentDirectory() != temp || CheckedFileWriter::copyFile (source, copy).failed())
         return false;
     files.add (copy.getFullPathName());
     canMoveFiles = true;

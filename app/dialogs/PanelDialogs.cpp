@@ -1,5 +1,6 @@
 #include "app/dialogs/PanelDialogs.h"
 
+#include "app/dialogs/MessageQueue.h"
 #include "app/widgets/SWDialogComponent.h"
 
 PanelDialogs PanelDialogs::withDefaults (Run defaultRun) const
@@ -8,10 +9,7 @@ PanelDialogs PanelDialogs::withDefaults (Run defaultRun) const
     if (! dialogs.run)
         dialogs.run = std::move (defaultRun);
     if (! dialogs.showMessage)
-        dialogs.showMessage = [] (const juce::String& message) {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            showMessageBox (message);
-        };
+        dialogs.showMessage = [] (const juce::String& message) { MessageQueue::post (message); };
     if (! dialogs.showWait)
         dialogs.showWait = [] (const juce::String& message) {
             SWDialogComponent::launch (new SWDialogComponent (message, false, false), TRANS ("VEXO Strumwell"), 352, 124);

@@ -16,8 +16,8 @@ struct PanelDialogs
     std::function<void (const juce::String& message)> showWait;
     std::function<void()> closeWait;
 
-    // These with every unset member filled: run by defaultRun, the rest by the program's own
-    // message boxes (a message first closes every modal component, a wait among them).
+    // These with every unset member filled: run by defaultRun, messages by the program's queue of
+    // messages (MessageQueue: each shown until answered), the wait by the program's own box.
     PanelDialogs withDefaults (Run defaultRun) const;
 
     // Sets the options of a fixed-size dialog window in the program's colours, owning the content.

@@ -1,12 +1,14 @@
 #include "library/clipboard/ClipboardComponent.h"
 
+#include "app/dialogs/MessageQueue.h"
 #include "app/look/AppFont.h"
-#include "app/widgets/SWDialogComponent.h"
 #include "controller/core/SW.h"
 #include "app/pictures/Pictures.h"
 #include "protocol/effects/VdlEffect.h"
 #include "protocol/patch/BitFields.h"
 #include "protocol/support/AppUtils.h"
+#include "protocol/support/CheckedFileWriter.h"
+#include "protocol/support/DebugLog.h"
 
 namespace
 {
@@ -21,10 +23,7 @@ ClipboardComponent::ShowMessage withDefault (ClipboardComponent::ShowMessage sho
 {
     if (show)
         return show;
-    return [] (const juce::String& message) {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        SWDialogComponent::launch (new SWDialogComponent (message, true, false), TRANS ("VEXO Strumwell"), 352, 124);
-    };
+    return [] (const juce::String& message) { MessageQueue::post (message); };
 }
 } // namespace
 
@@ -409,7 +408,13 @@ void ClipboardComponent::filesDropped (const juce::StringArray& files, int, int)
         if (! store.getFolder().isDirectory())
             store.getFolder().createDirectory();
         const auto copy = store.freshFile (source.getFileNameWithoutExtension());
-        if (source.copyFileTo (copy) && ! addClip (copy))
+        const auto copied = CheckedFileWriter::copyFile (source, copy);
+        if (copied.failed())
+        {
+            debugLog ("Clipboard: %s\n", copied.getErrorMessage().toRawUTF8());
+            tell (TRANS ("The clip file could not be copied into the Clipboard."));
+        }
+        else if (! addClip (copy))
         {
             copy.deleteFile();
             tell (TRANS ("The file is not a clip this application can read."));

@@ -1,5 +1,6 @@
 #include "library/ir/IRPoolComponent.h"
 
+#include "app/dialogs/MessageQueue.h"
 #include "app/dialogs/PanelDialogs.h"
 #include "app/widgets/UndoManager.h"
 #include "controller/core/SW.h"
@@ -20,7 +21,7 @@ IRPoolComponent::IRPoolComponent (SW& controller, juce::File documentsFolder, ju
       clock (std::move (poolClock))
 {
     if (! showProblem)
-        showProblem = &PanelDialogs::showMessageBox;
+        showProblem = [] (const juce::String& text) { MessageQueue::post (text); };
     store.onProblem = std::move (showProblem);
     load();
     sw.addListener (this);
@@ -48,7 +49,11 @@ void IRPoolComponent::deviceStateChanged()
 
 void IRPoolComponent::addFiles (std::vector<juce::File>& files, int insertIndex, juce::String groupName)
 {
-    IRPoolFiles::addFiles (store, files, insertIndex, std::move (groupName), getSelection(), clock.millis());
+    const int failed = IRPoolFiles::addFiles (store, files, insertIndex, std::move (groupName), getSelection(), clock.millis());
+    if (failed > 0 && store.onProblem)
+        store.onProblem (TRANS ("%1 of %2 files could not be added to the IR Pool.")
+                             .replace ("%1", juce::String (failed))
+                             .replace ("%2", juce::String ((int) files.size())));
 }
 
 bool IRPoolComponent::addFile (juce::File source, juce::ValueTree& parent, int index)

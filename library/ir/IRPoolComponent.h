@@ -18,7 +18,8 @@ public:
     // RunDialog (the pool panel's): runs the content modally and returns its result; tests put their own in.
 
     IRPoolComponent();
-    // showProblem: told when the index was damaged or could not be written (default: a message box).
+    // showProblem: told when the index was damaged or could not be written, and how many dropped
+    // files could not be added (default: the program's queue of messages).
     IRPoolComponent (SW& sw, juce::File documents, juce::UndoManager& undoManager, RunDialog runDialog = {},
                      PoolClock clock = PoolClock::system(), std::function<void (const juce::String&)> showProblem = {});
     ~IRPoolComponent() override;

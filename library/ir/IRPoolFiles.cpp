@@ -2,6 +2,7 @@
 
 #include "library/store/actions/DummyFileCreateUndoAction.h"
 #include "library/store/actions/SerializeAction.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
 
 namespace
@@ -24,10 +25,13 @@ juce::File copyFileIntoPool (const juce::File& source, const juce::File& folder,
     if (! folder.isDirectory())
         folder.createDirectory();
     const auto target = folder.getNonexistentChildFile (name, ".wav", false);
-    if (! target.isAChildOf (folder) || ! source.copyFileTo (target))
+    // The checked copy compares size and bytes with the source before the copy is put in place.
+    const auto copied = target.isAChildOf (folder) ? CheckedFileWriter::copyFile (source, target)
+                                                   : juce::Result::fail ("the name leaves the pool folder");
+    if (copied.failed())
     {
-        debugLog ("IR Pool: %s could not be copied\n", source.getFullPathName().toRawUTF8());
-        target.deleteFile();
+        debugLog ("IR Pool: %s could not be copied: %s\n", source.getFullPathName().toRawUTF8(),
+                  copied.getErrorMessage().toRawUTF8());
         return {};
     }
     return target;
@@ -47,9 +51,10 @@ bool addFile (PoolStore& store, const juce::File& source, juce::ValueTree& paren
     return true;
 }
 
-void addFiles (PoolStore& store, const std::vector<juce::File>& files, int insertIndex, juce::String groupName,
-               const PoolStore::Selection& selection, int64_t millis)
+int addFiles (PoolStore& store, const std::vector<juce::File>& files, int insertIndex, juce::String groupName,
+              const PoolStore::Selection& selection, int64_t millis)
 {
+    int failed = 0;
     auto& undo = store.getUndoManager();
     undo.beginNewTransaction();
     // First, so that an Undo saves the index after everything else is reverted.
@@ -60,11 +65,13 @@ void addFiles (PoolStore& store, const std::vector<juce::File>& files, int inser
     if (files.size() == 1)
     {
         if (! first.isValid() || ! first.getParent().isValid())
-            addFile (store, files.front(), root, insertIndex, millis);
+            failed += addFile (store, files.front(), root, insertIndex, millis) ? 0 : 1;
         else
         {
             auto parent = first.getParent();
-            addFile (store, files.front(), parent, insertIndex != -1 ? insertIndex : parent.indexOf (first), millis);
+            failed += addFile (store, files.front(), parent, insertIndex != -1 ? insertIndex : parent.indexOf (first), millis)
+                          ? 0
+                          : 1;
         }
     }
     else
@@ -78,7 +85,7 @@ void addFiles (PoolStore& store, const std::vector<juce::File>& files, int inser
         juce::ValueTree group (store.getTraits().groupType);
         group.setProperty (nameId, groupName, nullptr);
         for (const auto& file : files)
-            addFile (store, file, group, -1, millis);
+            failed += addFile (store, file, group, -1, millis) ? 0 : 1;
 
         int position = insertIndex;
         if (insertIndex == -1 && first.isValid())
@@ -90,6 +97,7 @@ void addFiles (PoolStore& store, const std::vector<juce::File>& files, int inser
         root.addChild (group, position, &undo);
     }
     store.saveIndex();
+    return failed;
 }
 
 void selectedFiles (const PoolStore& store, const PoolStore::Selection& selection, std::vector<juce::File>& files,

@@ -1,8 +1,11 @@
 #include "library/store/ClipStore.h"
 
-#include "library/store/FileReplacer.h"
 #include "library/store/PoolFileNames.h"
+#include "library/store/PoolFiles.h"
 #include "library/store/PoolIndexReader.h"
+#include "library/store/PoolRecovery.h"
+#include "protocol/support/BoundedFileReader.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
 
 const juce::Identifier ClipStore::rootType ("root");
@@ -48,16 +51,20 @@ void ClipStore::load()
 {
     const auto file = getIndexFile();
     juce::ValueTree read;
-    if (file.exists())
+    PoolRecovery::removeLeftovers (folder, file.getFileName());
+    if (file.exists() || file.isSymbolicLink())
     {
         juce::MemoryBlock bytes;
-        juce::String error = "the file cannot be read";
-        if (file.existsAsFile() && file.loadFileAsData (bytes))
+        juce::String error;
+        const auto loaded = BoundedFileReader::read (file, BoundedFileReader::indexFileLimit, bytes);
+        if (loaded.wasOk())
             read = readIndex (bytes.getData(), bytes.getSize(), error);
+        else
+            error = loaded.getErrorMessage();
         if (! read.isValid())
         {
             const auto aside = file.getSiblingFile ("Clips.db.damaged-" + juce::String (clock.millis())).getNonexistentSibling (false);
-            if (file.moveFileTo (aside))
+            if (PoolFiles::moveTo (file, aside).wasOk())
                 tell ("The Clipboard's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
                       + "\" and an empty Clipboard started.");
             else
@@ -76,15 +83,16 @@ bool ClipStore::save()
 {
     if (saveRefused)
         return false;
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    const bool written = replaceFileAtomically (getIndexFile(), [this] (juce::OutputStream& out) {
-        tree.writeToStream (out);
-        return true;
-    });
-    if (! written)
-        tell ("The Clipboard's index could not be written; the previous one was kept.");
-    return written;
+    juce::MemoryOutputStream image;
+    tree.writeToStream (image);
+    const auto written = CheckedFileWriter::write (
+        getIndexFile(), [&image] (juce::OutputStream& out) { return out.write (image.getData(), image.getDataSize()); },
+        [&image] (const juce::File& temporary) {
+            return PoolFiles::readsBackEqual (temporary, image.getData(), image.getDataSize());
+        });
+    if (written.failed())
+        tell ("The Clipboard's index could not be written; the previous one was kept. " + written.getErrorMessage());
+    return written.wasOk();
 }
 
 void ClipStore::append (const juce::String& fileName, int usage)

@@ -1,12 +1,16 @@
 #include "library/store/PoolStore.h"
 
-#include "library/store/FileReplacer.h"
+#include "library/store/LegacyImport.h"
 #include "library/store/PoolFileNames.h"
+#include "library/store/PoolFiles.h"
 #include "library/store/PoolIndexReader.h"
+#include "library/store/PoolRecovery.h"
 #include "library/store/actions/DeletePoolItemUndoAction.h"
 #include "library/store/actions/DummyFileCreateUndoAction.h"
 #include "library/store/actions/SerializeAction.h"
 #include "protocol/patch/PatchBlock.h"
+#include "protocol/support/BoundedFileReader.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
 
 namespace
@@ -19,6 +23,15 @@ const juce::Identifier isBackupId ("isBackup");
 int positionIn (const juce::ValueTree& parent, const juce::ValueTree& node)
 {
     return parent.indexOf (node);
+}
+
+// A staged copy for a drag to another application: verified, or none.
+bool copyOut (const juce::File& source, const juce::File& copy)
+{
+    const auto copied = CheckedFileWriter::copyFile (source, copy);
+    if (copied.failed())
+        debugLog ("Pool: %s\n", copied.getErrorMessage().toRawUTF8());
+    return copied.wasOk();
 }
 } // namespace
 
@@ -43,19 +56,24 @@ void PoolStore::load()
 {
     const auto file = getIndexFile();
     juce::ValueTree tree;
-    if (file.exists())
+    saveRefused = false;
+    if (file.exists() || file.isSymbolicLink())
     {
         juce::MemoryBlock bytes;
-        juce::String error = "the file cannot be read";
-        if (file.existsAsFile() && file.loadFileAsData (bytes))
+        juce::String error;
+        const auto read = BoundedFileReader::read (file, BoundedFileReader::indexFileLimit, bytes);
+        if (read.wasOk())
             tree = PoolIndexReader (traits).read (bytes.getData(), bytes.getSize(), error);
+        else
+            error = read.getErrorMessage();
         if (! tree.isValid())
         {
             const auto aside = file.getSiblingFile (traits.indexName + ".damaged-" + juce::String (clock.millis()))
                                    .getNonexistentSibling (false);
-            if (file.moveFileTo (aside))
+            const auto moved = PoolFiles::moveTo (file, aside);
+            if (moved.wasOk())
                 tell ("The library's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
-                      + "\" and a new library started.");
+                      + "\"; the library's files are kept in a group \"" + PoolRecovery::recoveredGroupName + "\".");
             else
             {
                 saveRefused = true;
@@ -70,25 +88,28 @@ void PoolStore::load()
         tree.setProperty (groupCountId, 1, nullptr);
     }
     root = tree;
+    if (PoolRecovery::run (traits, folder, root).recovered > 0)
+        saveIndex();
 }
 
 bool PoolStore::saveIndex()
 {
     if (saveRefused)
         return false;
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    const bool written = replaceFileAtomically (getIndexFile(), [this] (juce::OutputStream& out) {
-        root.writeToStream (out);
-        return true;
-    });
-    if (! written)
-        tell ("The library's index could not be written; the previous one was kept.");
-    return written;
+    juce::MemoryOutputStream image;
+    root.writeToStream (image);
+    const auto written = CheckedFileWriter::write (
+        getIndexFile(), [&image] (juce::OutputStream& out) { return out.write (image.getData(), image.getDataSize()); },
+        [&image] (const juce::File& temporary) {
+            return PoolFiles::readsBackEqual (temporary, image.getData(), image.getDataSize());
+        });
+    if (written.failed())
+        tell ("The library's index could not be written; the previous one was kept. " + written.getErrorMessage());
+    return written.wasOk();
 }
 
 juce::File PoolStore::writePatchFile (DevicePatch& patch, juce::File target, bool addTimeSuffix, juce::String prefix,
-                                      int64_t millis)
+                                      int64_t millis, juce::Result* result)
 {
     auto name = PoolFileNames::legalComponent (prefix + juce::String::fromUTF8 (patch.name.c_str()), "Patch");
     if (addTimeSuffix)
@@ -96,12 +117,21 @@ juce::File PoolStore::writePatchFile (DevicePatch& patch, juce::File target, boo
     auto file = target.getChildFile (name + ".vptc");
     if (file.exists())
         file = file.getNonexistentSibling (false);
-    if (patch.rawBlock == nullptr || patch.rawBlock->isEmpty())
-        return file;
-    if (! target.isDirectory())
-        target.createDirectory();
-    if (! file.replaceWithData (patch.rawBlock->getData(), patch.rawBlock->getSize()))
-        debugLog ("Pool: %s could not be written\n", file.getFullPathName().toRawUTF8());
+    auto written = juce::Result::fail ("the patch has no data");
+    if (patch.rawBlock != nullptr && ! patch.rawBlock->isEmpty())
+    {
+        const auto block = patch.rawBlock;
+        written = CheckedFileWriter::write (
+            file, [&block] (juce::OutputStream& out) { return out.write (block->getData(), block->getSize()); },
+            [&block] (const juce::File& temporary) {
+                return PoolFiles::readsBackEqual (temporary, block->getData(), block->getSize());
+            });
+    }
+    if (written.failed())
+        debugLog ("Pool: %s could not be written: %s\n", file.getFullPathName().toRawUTF8(),
+                  written.getErrorMessage().toRawUTF8());
+    if (result != nullptr)
+        *result = written;
     return file;
 }
 
@@ -115,34 +145,42 @@ bool PoolStore::fillPatchNode (juce::File file, juce::ValueTree& node)
     return true;
 }
 
-bool PoolStore::addPatch (DevicePatch& patch, juce::ValueTree& parent, int index)
+juce::ValueTree PoolStore::addPatch (DevicePatch& patch, juce::ValueTree& parent, int index)
 {
-    const auto file = writePatchFile (patch, folder, true, "", clock.millis());
+    auto written = juce::Result::ok();
+    const auto file = writePatchFile (patch, folder, true, "", clock.millis(), &written);
+    if (written.failed())
+        return {};
     undoManager.perform (new DummyFileCreateUndoAction (file));
     juce::ValueTree node (traits.itemType);
     if (! fillPatchNode (file, node))
-        return false;
+        return {};
     parent.addChild (node, index, &undoManager);
-    return true;
+    return node;
 }
 
-int PoolStore::addPatches (std::vector<DevicePatch*>& patches, int insertIndex, bool isBackup, juce::String groupName,
-                           const Selection& selection, const juce::String& modelName)
+PoolStore::Added PoolStore::addPatchesTracked (std::vector<DevicePatch*>& patches, int insertIndex, bool isBackup,
+                                               juce::String groupName, const Selection& selection,
+                                               const juce::String& modelName)
 {
     undoManager.beginNewTransaction();
     undoManager.perform (new SerializeAction (this));
-    int added = 0;
+    Added outcome;
+    const auto note = [&outcome] (const juce::ValueTree& node) {
+        outcome.nodes.push_back (node);
+        outcome.added += node.isValid() ? 1 : 0;
+    };
 
     const auto first = selection.empty() ? juce::ValueTree() : selection.front().node;
     if (patches.size() == 1)
     {
         if (! first.isValid() || ! first.getParent().isValid())
-            added += addPatch (*patches.front(), root, insertIndex) ? 1 : 0;
+            note (addPatch (*patches.front(), root, insertIndex));
         else
         {
             auto parent = first.getParent();
             const int index = insertIndex != -1 ? insertIndex : positionIn (parent, first);
-            added += addPatch (*patches.front(), parent, index) ? 1 : 0;
+            note (addPatch (*patches.front(), parent, index));
         }
     }
     else
@@ -164,7 +202,7 @@ int PoolStore::addPatches (std::vector<DevicePatch*>& patches, int insertIndex, 
         if (isBackup)
             group.setProperty (isBackupId, 1, nullptr);
         for (auto* patch : patches)
-            added += addPatch (*patch, group, -1) ? 1 : 0;
+            note (addPatch (*patch, group, -1));
 
         int position = insertIndex;
         if (insertIndex == -1 && first.isValid() && ! isBackup)
@@ -175,17 +213,22 @@ int PoolStore::addPatches (std::vector<DevicePatch*>& patches, int insertIndex, 
         }
         root.addChild (group, position, &undoManager);
     }
-    saveIndex();
-    return added;
+    outcome.saved = saveIndex();
+    return outcome;
+}
+
+int PoolStore::addPatches (std::vector<DevicePatch*>& patches, int insertIndex, bool isBackup, juce::String groupName,
+                           const Selection& selection, const juce::String& modelName)
+{
+    return addPatchesTracked (patches, insertIndex, isBackup, std::move (groupName), selection, modelName).added;
 }
 
 int PoolStore::addPatchFiles (const juce::StringArray& paths, const juce::String& groupName, bool isBackup,
-                              const juce::String& modelName, juce::Array<juce::File>* imported)
+                              const juce::String& modelName, int* failed)
 {
     auto sorted = paths;
     sorted.sortNatural();
     std::vector<DevicePatch> kept;
-    juce::Array<juce::File> sources;
     for (const auto& path : sorted)
     {
         const juce::File file (path);
@@ -193,34 +236,19 @@ int PoolStore::addPatchFiles (const juce::StringArray& paths, const juce::String
             continue;
         DevicePatch patch;
         if (loadPatchFile (file, patch))
-        {
             kept.push_back (std::move (patch));
-            sources.add (file);
-        }
     }
+    if (failed != nullptr)
+        *failed = 0;
     if (kept.empty())
         return 0;
 
     std::vector<DevicePatch*> pointers;
     for (auto& patch : kept)
         pointers.push_back (&patch);
-    const int before = (int) root.getNumChildren();
-    const int added = addPatches (pointers, before, isBackup, groupName, {}, modelName);
-
-    if (imported != nullptr)
-    {
-        // What is in the pool now: the files whose node was added, in order.
-        const auto parent = kept.size() == 1 ? root : root.getChild (before);
-        juce::StringArray names;
-        for (const auto& child : parent)
-            names.add (child[nameId].toString());
-        for (size_t i = 0; i < kept.size(); ++i)
-        {
-            const bool inPool = kept.size() == 1 ? added == 1 : names.contains (juce::String::fromUTF8 (kept[i].name.c_str()));
-            if (inPool)
-                imported->add (sources[(int) i]);
-        }
-    }
+    const int added = addPatches (pointers, (int) root.getNumChildren(), isBackup, groupName, {}, modelName);
+    if (failed != nullptr)
+        *failed = (int) kept.size() - added;
     return added;
 }
 
@@ -229,6 +257,7 @@ void PoolStore::deleteSelection (const Selection& selection)
     undoManager.beginNewTransaction();
     const auto nodes = selectedPatchTrees (selection);
     undoManager.perform (new SerializeAction (this));
+    std::vector<juce::ValueTree> removed;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
     {
         auto node = *it;
@@ -236,10 +265,16 @@ void PoolStore::deleteSelection (const Selection& selection)
         if (! parent.isValid())
             continue;
         parent.removeChild (node, &undoManager);
-        undoManager.perform (new DeletePoolItemUndoAction (node, folder, holding));
+        removed.push_back (node);
     }
     removeEmptyGroups();
-    saveIndex();
+    // The index that no longer names the entries is saved before their files move: a crash then
+    // leaves at worst a file no entry names (recovered at the next load), never an entry without
+    // its file. When it cannot be saved, the files stay in the pool folder.
+    if (! saveIndex())
+        return;
+    for (const auto& node : removed)
+        undoManager.perform (new DeletePoolItemUndoAction (node, folder, holding));
 }
 
 void PoolStore::removeEmptyGroups()
@@ -338,8 +373,8 @@ juce::StringArray PoolStore::stageDragOut (const Selection& selection, const juc
             return files;
         const auto copy = staging.getNonexistentChildFile (
             PoolFileNames::legalComponent (node[nameId].toString(), traits.fallbackName), traits.extension, false);
-        entryFile (node).copyFileTo (copy);
-        files.add (copy.getFullPathName());
+        if (copyOut (entryFile (node), copy))
+            files.add (copy.getFullPathName());
         return files;
     }
 
@@ -358,56 +393,16 @@ juce::StringArray PoolStore::stageDragOut (const Selection& selection, const juc
         const auto copy = group.getNonexistentChildFile (
             PoolFileNames::legalComponent (juce::String (n) + " - " + node[nameId].toString(), traits.fallbackName),
             traits.extension, false);
-        entryFile (node).copyFileTo (copy);
-        ++n;
+        if (copyOut (entryFile (node), copy))
+            ++n;
     }
     files.add (group.getFullPathName());
     return files;
 }
 
-int PoolStore::importFolder (const juce::File& source, bool folderEntries, bool skipDotFolders, bool isBackup,
-                             const juce::String& modelName)
-{
-    auto entries = source.findChildFiles (juce::File::findFilesAndDirectories, false);
-    entries.sort();
-    int added = 0;
-    for (const auto& entry : entries)
-    {
-        const bool dot = entry.getFileName().startsWith (".");
-        juce::Array<juce::File> imported;
-        if (entry.isDirectory())
-        {
-            if (dot && skipDotFolders)
-                continue;
-            juce::StringArray paths;
-            for (const auto& file : entry.findChildFiles (juce::File::findFiles, false))
-                if (! file.getFileName().startsWith ("."))
-                    paths.add (file.getFullPathName());
-            if (! paths.isEmpty())
-                added += addPatchFiles (paths, entry.getFileNameWithoutExtension(), isBackup, modelName, &imported);
-        }
-        else if (folderEntries && ! dot)
-            added += addPatchFiles (juce::StringArray (entry.getFullPathName()), {}, false, modelName, &imported);
-
-        for (const auto& file : imported)
-            file.deleteFile();
-        if (entry.isDirectory() && entry.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
-            entry.deleteFile();
-    }
-    if (source.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
-        source.deleteFile();
-    return added;
-}
-
 int PoolStore::importLegacy (const juce::File& legacyFolder, const juce::String& modelName)
 {
-    int added = 0;
-    const auto pool = legacyFolder.getChildFile ("Patch").getChildFile ("Pool");
-    if (pool.isDirectory())
-        added += importFolder (pool, true, true, false, modelName);
-    const auto backups = legacyFolder.getChildFile ("Patch").getChildFile ("Backup");
-    if (backups.isDirectory())
-        added += importFolder (backups, false, false, true, modelName);
+    const int added = LegacyImport (*this, modelName).run (legacyFolder);
     if (added > 0)
         undoManager.clearUndoHistory(); // an Undo would delete patches whose sources are gone
     return added;

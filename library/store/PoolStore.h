@@ -37,23 +37,37 @@ public:
     std::function<void (const juce::String&)> onProblem;
 
     // Reads the index; a missing one starts a new pool, a damaged one is renamed aside first.
+    // Then the folder's debris is taken care of (PoolRecovery) and what came back is saved.
     void load() override;
     void save() override { saveIndex(); }
     bool saveIndex();
 
     // The entry's file: prefix + the name made legal (+ "-" + millis) + extension, never an
-    // existing file; nothing is written for a patch without data.
+    // existing file. Written by the checked writer and read back equal before it is put in place;
+    // result (when given) says whether that worked (a patch without data fails; nothing written).
     static juce::File writePatchFile (DevicePatch& patch, juce::File target, bool addTimeSuffix, juce::String prefix,
-                                      int64_t millis);
+                                      int64_t millis, juce::Result* result = nullptr);
     static bool fillPatchNode (juce::File file, juce::ValueTree& node);
-    // A file, its undo, and the node; false when the file did not read back (no node then).
-    bool addPatch (DevicePatch& patch, juce::ValueTree& parent, int index);
-    // One transaction; returns how many patches it added.
+    // A file, its undo, and the node; the node, or an invalid one when the file could not be
+    // written or did not read back (no node is added then).
+    juce::ValueTree addPatch (DevicePatch& patch, juce::ValueTree& parent, int index);
+
+    struct Added
+    {
+        std::vector<juce::ValueTree> nodes; // one per patch, in order: invalid where it failed
+        int added = 0;
+        bool saved = false; // the index naming them was written
+    };
+    // One transaction.
+    Added addPatchesTracked (std::vector<DevicePatch*>& patches, int insertIndex, bool isBackup, juce::String groupName,
+                             const Selection& selection, const juce::String& modelName);
+    // As addPatchesTracked; returns how many patches it added.
     int addPatches (std::vector<DevicePatch*>& patches, int insertIndex, bool isBackup, juce::String groupName,
                     const Selection& selection, const juce::String& modelName);
-    // Reads the ".vptc" files and adds what reads; imported receives the sources now in the pool.
+    // Reads the ".vptc" files and adds what reads; failed (when given) receives how many of the
+    // patches read could not be written into the pool.
     int addPatchFiles (const juce::StringArray& paths, const juce::String& groupName, bool isBackup,
-                       const juce::String& modelName, juce::Array<juce::File>* imported = nullptr);
+                       const juce::String& modelName, int* failed = nullptr);
 
     void deleteSelection (const Selection& selection);
     void removeEmptyGroups();
@@ -72,14 +86,12 @@ public:
     // Copies for a drag to another application into the staging folder; the paths to hand over.
     juce::StringArray stageDragOut (const Selection& selection, const juce::File& staging) const;
 
-    // Takes the older application's pool and backups over once; clears the undo history when it
-    // added anything. Returns how many patches it added.
+    // Takes the older application's pool and backups over (LegacyImport); clears the undo history
+    // when it added anything. Returns how many patches it added.
     int importLegacy (const juce::File& legacyFolder, const juce::String& modelName);
 
 private:
     void tell (const juce::String& text);
-    int importFolder (const juce::File& folder, bool folderEntries, bool skipDotFolders, bool isBackup,
-                      const juce::String& modelName);
 
     const PoolTraits& traits;
     juce::File folder;

@@ -1,6 +1,8 @@
 #include "library/store/actions/DeletePoolItemUndoAction.h"
 
 #include "library/store/PoolFileNames.h"
+#include "library/store/PoolFiles.h"
+#include "protocol/support/DebugLog.h"
 
 DeletePoolItemUndoAction::DeletePoolItemUndoAction (juce::ValueTree deleted, juce::File pool, juce::File holding)
     : node (std::move (deleted)), poolFolder (std::move (pool)), holdingFolder (std::move (holding))
@@ -24,16 +26,26 @@ bool DeletePoolItemUndoAction::perform()
         const auto source = PoolFileNames::childIfPlain (poolFolder, name);
         if (source == juce::File() || ! source.existsAsFile() || source.isSymbolicLink())
             continue;
-        if (source.moveFileTo (holdingFolder.getChildFile (name)))
-            moved.push_back (name);
+        auto held = holdingFolder.getChildFile (name);
+        if (held.exists())
+            held = held.getNonexistentSibling (false);
+        const auto result = PoolFiles::moveTo (source, held);
+        if (result.wasOk())
+            moved.push_back ({ name, held });
+        else
+            debugLog ("Pool: %s\n", result.getErrorMessage().toRawUTF8());
     }
     return true;
 }
 
 bool DeletePoolItemUndoAction::undo()
 {
-    for (const auto& name : moved)
-        holdingFolder.getChildFile (name).moveFileTo (poolFolder.getChildFile (name));
+    for (const auto& entry : moved)
+    {
+        const auto result = PoolFiles::moveTo (entry.held, poolFolder.getChildFile (entry.poolName));
+        if (result.failed())
+            debugLog ("Pool: %s\n", result.getErrorMessage().toRawUTF8());
+    }
     moved.clear();
     return true;
 }

@@ -6,7 +6,9 @@
 
 // Moves the files of a deleted pool node (a patch, or a group's direct children) into the
 // holding folder, and back on undo. Only regular files directly in the pool folder whose names
-// are plain file names are moved: an empty group or a missing file moves nothing.
+// are plain file names are moved: an empty group or a missing file moves nothing. Files are
+// moved with rename(2), which never deletes a file first: a name already taken in the holding
+// folder gets a fresh one there, and undo leaves a file in place that it would replace.
 class DeletePoolItemUndoAction : public juce::UndoableAction
 {
 public:
@@ -14,11 +16,15 @@ public:
     bool perform() override;
     bool undo() override;
 
-    const std::vector<juce::String>& getMovedNames() const { return moved; }
-
 private:
+    struct Moved
+    {
+        juce::String poolName;
+        juce::File held;
+    };
+
     juce::ValueTree node;
     juce::File poolFolder;
     juce::File holdingFolder;
-    std::vector<juce::String> moved;
+    std::vector<Moved> moved;
 };
