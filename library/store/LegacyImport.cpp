@@ -142,8 +142,16 @@ int LegacyImport::importSources (const juce::Array<juce::File>& given, const juc
     std::vector<DevicePatch*> patches;
     for (auto& source : sources)
         patches.push_back (&source.patch);
-    const auto outcome = store.addPatchesTracked (patches, store.getRoot().getNumChildren(), isBackup, groupName, {},
-                                                  modelName);
+    auto root = store.getRoot();
+    const int position = root.getNumChildren();
+    const auto outcome = store.addPatchesTracked (patches, position, isBackup, groupName, {}, modelName);
+    // A group none of whose copies could be written is not left behind empty, every start anew.
+    const auto group = root.getChild (position);
+    if (outcome.added == 0 && sources.size() > 1 && group.isValid() && group.getNumChildren() == 0)
+    {
+        root.removeChild (group, &store.getUndoManager());
+        store.saveIndex();
+    }
     for (size_t i = 0; i < sources.size(); ++i)
     {
         const auto& source = sources[i];

@@ -402,8 +402,9 @@ juce::StringArray PoolStore::stageDragOut (const Selection& selection, const juc
 
 int PoolStore::importLegacy (const juce::File& legacyFolder, const juce::String& modelName)
 {
+    const bool present = legacyFolder.getChildFile ("Patch").isDirectory();
     const int added = LegacyImport (*this, modelName).run (legacyFolder);
-    if (added > 0)
+    if (present)
         undoManager.clearUndoHistory(); // an Undo would delete patches whose sources are gone
     return added;
 }
