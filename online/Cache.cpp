@@ -4,54 +4,51 @@
 #include "online/ServerConstants.h"
 #include "online/Utf8Text.h"
 #include "protocol/support/AppUtils.h"
+#include "protocol/support/BoundedFileReader.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
 
-#include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <mutex>
 #include <set>
+#include <vector>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-// What marks a write's temporary file: "." + name + marker + pid + "-" + counter.
-const char* const temporaryMarker = ".cachetmp-";
+// What marked the temporary files of the cache's own writer before it used the common one;
+// such files are left-overs to sweep, like the common writer's.
+const char* const olderTemporaryMarker = ".cachetmp-";
 
 juce::File folderFor (Cache::ContentType type)
 {
     return juce::File (juce::String::fromUTF8 ((ServerConnection::GetDataFolder ((int) type) + cacheFolderName).c_str()));
 }
 
+bool isOlderTemporaryName (const juce::String& fileName)
+{
+    return fileName.startsWithChar ('.') && fileName.contains (olderTemporaryMarker);
+}
+
 bool isTemporaryName (const juce::String& fileName)
 {
-    return fileName.startsWithChar ('.') && fileName.contains (temporaryMarker);
+    return CheckedFileWriter::isTemporaryName (fileName) || isOlderTemporaryName (fileName);
 }
 
-// Distinct per process and per call, so concurrent writers of one name never share a temporary file.
-juce::File temporarySibling (const juce::File& target)
+// An older temporary file whose writer is gone: a process that ended (a crash) before its rename.
+bool isOlderLeftOver (const juce::String& fileName)
 {
-    static std::atomic<unsigned> counter { 0 };
-    const auto suffix = juce::String (temporaryMarker) + juce::String ((int) getpid()) + "-" + juce::String (counter++);
-    return target.getSiblingFile ("." + target.getFileName() + suffix);
-}
-
-// A temporary file whose writer is gone: a process that ended (a crash) before its rename.
-bool isLeftOver (const juce::String& fileName)
-{
-    const auto pid = fileName.fromFirstOccurrenceOf (temporaryMarker, false, false).upToFirstOccurrenceOf ("-", false, false);
+    const auto pid = fileName.fromFirstOccurrenceOf (olderTemporaryMarker, false, false).upToFirstOccurrenceOf ("-", false, false);
     if (! pid.containsOnly ("0123456789") || pid.isEmpty())
         return true;
     const auto owner = (pid_t) pid.getLargeIntValue();
-    if (owner == getpid())
-        return false; // a write of this process, under way
-    return owner <= 0 || (kill (owner, 0) != 0 && errno == ESRCH);
+    return owner != getpid() && (owner <= 0 || (kill (owner, 0) != 0 && errno == ESRCH));
 }
 
-// Removes what crashed writes left in a cache folder, the first time this process uses that
-// folder (a folder made anew counts as a new one).
+// Removes what crashed writes left in a cache folder and its sub-folders, the first time this
+// process uses that folder (a folder made anew counts as a new one).
 void removeLeftoversOnce (const juce::File& folder)
 {
     struct stat info {};
@@ -62,13 +59,21 @@ void removeLeftoversOnce (const juce::File& folder)
     std::lock_guard<std::mutex> guard (lock);
     if (! swept.insert ({ info.st_dev, info.st_ino }).second)
         return;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+    std::vector<juce::File> folders { folder };
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories))
+        folders.push_back (entry.getFile());
+    for (const auto& each : folders)
     {
-        const auto name = entry.getFile().getFileName();
-        if (isTemporaryName (name) && isLeftOver (name))
+        if (const auto removed = CheckedFileWriter::removeLeftovers (each); removed > 0)
+            debugLog ("Cache: removed %d left-over files in %s\n", removed, each.getFullPathName().toRawUTF8());
+        for (const auto& entry : juce::RangedDirectoryIterator (each, false, ".*", juce::File::findFiles))
         {
-            debugLog ("Cache: removed the left-over %s\n", entry.getFile().getFullPathName().toRawUTF8());
-            entry.getFile().deleteFile();
+            const auto name = entry.getFile().getFileName();
+            if (isOlderTemporaryName (name) && isOlderLeftOver (name))
+            {
+                debugLog ("Cache: removed the left-over %s\n", entry.getFile().getFullPathName().toRawUTF8());
+                entry.getFile().deleteFile();
+            }
         }
     }
 }
@@ -102,7 +107,7 @@ juce::File Cache::GetFile (std::string name, ContentType type)
     return folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
 }
 
-bool Cache::write (std::string name, ContentType type, const std::function<bool (juce::FileOutputStream*)>& writer)
+bool Cache::write (std::string name, ContentType type, const CheckedFileWriter::Body& writer)
 {
     const auto target = GetFile (name, type);
     if (target == juce::File())
@@ -112,26 +117,10 @@ bool Cache::write (std::string name, ContentType type, const std::function<bool 
     }
     if (target.isDirectory() || ! AppUtils::EnsureFolder (target.getParentDirectory()))
         return false;
-
-    const auto temporary = temporarySibling (target);
-    bool written = false;
+    const auto written = CheckedFileWriter::write (target, writer);
+    if (written.failed())
     {
-        juce::FileOutputStream out (temporary, 32768);
-        if (out.openedOk())
-        {
-            written = writer (&out);
-            out.flush();
-            written = written && out.getStatus().wasOk() && temporary.getSize() == out.getPosition();
-        }
-    }
-
-    std::error_code error;
-    if (written)
-        std::filesystem::rename (temporary.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
-    if (! written || error)
-    {
-        temporary.deleteFile();
-        debugLog ("Cache: could not write \"%s\"\n", name.c_str());
+        debugLog ("Cache: %s\n", written.getErrorMessage().toRawUTF8());
         return false;
     }
     return true;
@@ -139,25 +128,22 @@ bool Cache::write (std::string name, ContentType type, const std::function<bool 
 
 bool Cache::Save (std::string name, juce::String& text, ContentType type)
 {
-    return write (std::move (name), type, [&text] (juce::FileOutputStream* out) { return out->writeString (text); });
+    return write (std::move (name), type, [&text] (juce::OutputStream& out) { return out.writeString (text); });
 }
 
 bool Cache::Save (std::string name, juce::MemoryBlock& data, ContentType type)
 {
     if (data.isEmpty())
         return true;
-    return write (std::move (name), type, [&data] (juce::FileOutputStream* out) {
-        return out->write (data.getData(), data.getSize());
+    return write (std::move (name), type, [&data] (juce::OutputStream& out) {
+        return out.write (data.getData(), data.getSize());
     });
 }
 
 juce::String Cache::Load (std::string name, ContentType type)
 {
-    const auto file = GetFile (std::move (name), type);
-    if (! file.existsAsFile())
-        return {};
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (! Load (std::move (name), bytes, type))
         return {};
     // The text ends at the zero byte that Save wrote.
     return decodeUtf8Text (bytes.getData(), bytes.getSize());
@@ -168,7 +154,15 @@ bool Cache::Load (std::string name, juce::MemoryBlock& data, ContentType type)
     const auto file = GetFile (std::move (name), type);
     if (! file.existsAsFile())
         return false;
-    return file.loadFileAsData (data);
+    juce::MemoryBlock bytes;
+    const auto read = BoundedFileReader::read (file, fileLimit, bytes);
+    if (read.failed())
+    {
+        debugLog ("Cache: %s\n", read.getErrorMessage().toRawUTF8());
+        return false;
+    }
+    data.append (bytes.getData(), bytes.getSize());
+    return true;
 }
 
 bool Cache::Exists (std::string name, ContentType type)

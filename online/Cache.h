@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/support/CheckedFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -9,13 +11,17 @@
 // Files by name under the "cache/" sub-folder of three local roots, so that the program can
 // work from the last server data when the server cannot be reached. No state of its own.
 //
-// Writes go to a temporary file in the same folder that is renamed over the old one: a write
-// that fails reports false and leaves the old file as it was. Names may hold "/" sub-folders;
+// Writes go through the checked writer (a temporary file in the same folder, renamed over the old
+// one): a write that fails reports false and leaves the old file as it was. Reads take regular
+// files of at most fileLimit bytes. Names may hold "/" sub-folders;
 // an empty name, an absolute one, or one with an empty, "." or ".." part or a backslash never
 // leaves its folder: it is refused (GetFile gives an empty juce::File).
 class Cache
 {
 public:
+    // Far above any list, picture, backup or firmware the cache holds.
+    static constexpr size_t fileLimit = size_t (256) << 20;
+
     enum class ContentType : int
     {
         AppData = 0,
@@ -28,7 +34,7 @@ public:
     // An empty block writes nothing (the existing file stays) and returns true.
     static bool Save (std::string name, juce::MemoryBlock& data, ContentType type);
     // The common writer; the callback returns false when one of its writes failed.
-    static bool write (std::string name, ContentType type, const std::function<bool (juce::FileOutputStream*)>& writer);
+    static bool write (std::string name, ContentType type, const CheckedFileWriter::Body& writer);
 
     // The whole file as text, up to its zero byte; empty when there is no such file.
     static juce::String Load (std::string name, ContentType type);

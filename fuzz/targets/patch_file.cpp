@@ -1,6 +1,7 @@
 // ".vptc" patch files come from the Patch Pool, from dropped files and from downloads.
 #include "FuzzTarget.h"
 #include "protocol/patch/DevicePatch.h"
+#include "protocol/patch/ChunkHelpers.h"
 #include "protocol/patch/PatchBlock.h"
 
 #include <unistd.h>
@@ -35,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     DevicePatch patch;
     const bool loaded = loadPatchFile (file, patch);
     fuzzCheck (! loaded || size > 0, "an empty file is no patch");
-    fuzzCheck (loaded == parsePatch (juce::MemoryBlock (data, size), patch), "the file reads as its bytes do");
+    DevicePatch reply;
+    const bool parsed = parsePatch (juce::MemoryBlock (data, size), reply);
+    // A file is read only when its bytes read as a reply would, and as one whole block.
+    fuzzCheck (! loaded || parsed, "a loaded file reads as its bytes do");
+    fuzzCheck (! loaded || (size >= 8 && readUint32 (data + 4) == size), "a loaded file is as long as its block says");
+    fuzzCheck (! loaded || *patch.rawBlock == *reply.rawBlock, "a loaded file keeps all its bytes");
 
     // Neither a folder nor a missing file is a patch.
     DevicePatch other;

@@ -1,6 +1,7 @@
 #include "protocol/patch/PatchBlock.h"
 
 #include "protocol/patch/BitFields.h"
+#include "protocol/support/BoundedFileReader.h"
 #include "protocol/support/Constants.h"
 #include "protocol/support/DebugLog.h"
 #include "protocol/support/LanguageFlag.h"
@@ -217,12 +218,29 @@ bool parsePatch (const juce::MemoryBlock& block, DevicePatch& patch)
 
 bool loadPatchFile (const juce::File& file, DevicePatch& patch)
 {
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return false;
+    using namespace PatchBlock;
     juce::MemoryBlock block;
-    if (stream->readIntoMemoryBlock (block) == 0)
+    const auto read = BoundedFileReader::read (file, BoundedFileReader::patchFileLimit, block);
+    if (read.failed())
+    {
+        debugLog ("%s\n", read.getErrorMessage().toRawUTF8());
         return false;
+    }
+    if (block.isEmpty())
+        return false;
+
+    // A file is one whole block: a cut or padded file is no patch, though a device reply of the
+    // same bytes would be read.
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    const size_t size = block.getSize();
+    if (size >= totalLengthOffset + 4 && readUint32 (data + totalLengthOffset) != size)
+        return reject ("the file's size differs from the block's stated length");
+    for (const auto tag : { englishTextTag, japaneseTextTag, effectTableTag, prm2Tag, pprmTag })
+    {
+        size_t dataOffset = 0, length = 0;
+        if (locatePatchChunk (block, tag, dataOffset, length) && dataOffset + (uint64_t) readUint32 (data + dataOffset - 4) > size)
+            return reject ("a chunk reaches past the block's stated length");
+    }
     return parsePatch (block, patch);
 }
 

@@ -39,8 +39,9 @@ size_t chunkAreaStart (const uint8_t* data, size_t size);
 // a readable patch block: then the patch is left exactly as it was.
 bool parsePatch (const juce::MemoryBlock& block, DevicePatch& patch);
 
-// Reads a ".vptc" file (one bare patch block) into the patch. False when the file cannot be
-// opened, is empty, or holds no readable block.
+// Reads a ".vptc" file (one bare patch block) into the patch. False when the file is not a
+// regular file of at most 1 MiB, is empty, holds no readable block, or its block's stated total
+// length differs from the file's size or falls short of a chunk it holds (a cut or padded file).
 bool loadPatchFile (const juce::File& file, DevicePatch& patch);
 
 // Fills patch.unitParams from the effect table (slotCount records of 24 bytes); bytes past size

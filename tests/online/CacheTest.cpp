@@ -170,14 +170,15 @@ TEST_F (CacheTest, ListNeverShowsAWriteUnderWay)
     juce::String text ("kept");
     ASSERT_TRUE (Cache::Save ("_Backup_A", text, CT::AppData));
     std::vector<std::string> seen;
-    ASSERT_TRUE (Cache::write ("_Backup_B", CT::AppData, [&] (juce::FileOutputStream* out) {
+    ASSERT_TRUE (Cache::write ("_Backup_B", CT::AppData, [&] (juce::OutputStream& out) {
         for (const auto& file : Cache::List (""))
             seen.push_back (file.getFileName().toStdString());
-        return out->writeText ("new", false, false, nullptr);
+        return out.writeText ("new", false, false, nullptr);
     }));
     EXPECT_EQ (seen, (std::vector<std::string> { "_Backup_A" })) << "the temporary file of _Backup_B is not listed";
     EXPECT_EQ (Cache::List ("").size(), 2u);
     EXPECT_FALSE (Cache::isSafeName (".x.cachetmp-1-2")) << "no name is taken for a temporary file";
+    EXPECT_FALSE (Cache::isSafeName ("news/.x.writing-1-2"));
 }
 
 TEST_F (CacheTest, LeftOversOfACrashedWriteGoOnFirstUse)
@@ -185,21 +186,25 @@ TEST_F (CacheTest, LeftOversOfACrashedWriteGoOnFirstUse)
     // Files as a writer leaves them when it dies before its rename; the pid is beyond any process.
     const auto folder = juce::File (ServerConnection::GetDataFolder (0) + "cache");
     ASSERT_TRUE (folder.getChildFile ("news").createDirectory());
-    const juce::String dead ("2147483000"), alive (juce::String ((int) getpid()));
+    const juce::String dead ("2147483000"), alive (juce::String ((int) getppid())), own (juce::String ((int) getpid()));
     const auto make = [&] (const juce::String& relative) {
         const auto file = folder.getChildFile (relative);
         EXPECT_TRUE (file.replaceWithText ("partial"));
         return file;
     };
-    const auto leftOver = make (".AppVersion.lst.cachetmp-" + dead + "-0");
-    const auto nestedLeftOver = make ("news/.SW3Newsnav_e.txt.cachetmp-" + dead + "-3");
-    const auto underWay = make (".AllVDL7_2.lst.cachetmp-" + alive + "-7"); // this process: a write under way
+    const auto leftOver = make (".AppVersion.lst.writing-" + dead + "-0");
+    const auto nestedLeftOver = make ("news/.SW3Newsnav_e.txt.writing-" + dead + "-3");
+    const auto staleOwn = make (".Icons.lst.writing-" + own + "-9"); // this pid, but no write of this process
+    const auto olderForm = make (".AllVDL7_1.lst.cachetmp-" + dead + "-2"); // an earlier version's writer
+    const auto underWay = make (".AllVDL7_2.lst.writing-" + alive + "-7"); // another process: a write under way
     const auto cached = make ("AppVersion.lst");
     const auto hidden = make (".hidden");
 
     EXPECT_TRUE (Cache::Exists ("AppVersion.lst", CT::AppData));
     EXPECT_FALSE (leftOver.exists());
     EXPECT_FALSE (nestedLeftOver.exists());
+    EXPECT_FALSE (staleOwn.exists());
+    EXPECT_FALSE (olderForm.exists());
     EXPECT_TRUE (underWay.exists());
     EXPECT_TRUE (cached.exists());
     EXPECT_TRUE (hidden.exists());
