@@ -56,6 +56,7 @@ void PoolStore::load()
 {
     const auto file = getIndexFile();
     juce::ValueTree tree;
+    juce::String damage;
     saveRefused = false;
     if (file.exists() || file.isSymbolicLink())
     {
@@ -72,12 +73,12 @@ void PoolStore::load()
                                    .getNonexistentSibling (false);
             const auto moved = PoolFiles::moveTo (file, aside);
             if (moved.wasOk())
-                tell ("The library's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
-                      + "\"; the library's files are kept in a group \"" + PoolRecovery::recoveredGroupName + "\".");
+                damage = "The library's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
+                         + "\" and a new index started.";
             else
             {
                 saveRefused = true;
-                tell ("The library's index was damaged (" + error + ") and could not be set aside; changes will not be saved.");
+                damage = "The library's index was damaged (" + error + ") and could not be set aside; changes will not be saved.";
             }
         }
     }
@@ -88,7 +89,13 @@ void PoolStore::load()
         tree.setProperty (groupCountId, 1, nullptr);
     }
     root = tree;
-    if (PoolRecovery::run (traits, folder, root).recovered > 0)
+    const int recovered = PoolRecovery::run (traits, folder, root).recovered;
+    if (damage.isNotEmpty())
+        tell (damage
+              + (recovered > 0 ? " The " + juce::String (recovered) + " files of the library are in the group \""
+                                     + PoolRecovery::recoveredGroupName + "\"."
+                               : juce::String()));
+    if (recovered > 0)
         saveIndex();
 }
 

@@ -2,6 +2,7 @@
 
 #include "controller/core/SW.h"
 #include "support/ControllerRig.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,24 @@ TEST_F (PoolTest, SeveralFilesOntoTheEmptyPoolMakeANumberedGroupInDropOrder)
     rig.panel->getRootItem()->filesDropped ({ source ("Plate.wav"), source ("Room.wav") }, 1);
     EXPECT_EQ (root.getChild (1)["name"].toString(), "New IR Group 2");
     EXPECT_EQ (rig.pool().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 5);
+}
+
+TEST_F (PoolTest, CopiesThatDoNotFitAreCountedToTheUserAndLeaveNothingBehind)
+{
+    IrPoolRig rig (controller.controller());
+    rig.problemsExpected = true;
+    {
+        // The disk fills up after 2050 bytes of a file: Room (2000) fits, Hall and Plate do not.
+        const FileSizeLimit full (2050);
+        rig.panel->getRootItem()->filesDropped ({ source ("Room.wav"), source ("Hall.wav"), source ("Plate.wav") }, 0);
+    }
+    ASSERT_EQ (rig.told.size(), 1);
+    EXPECT_EQ (rig.told[0], "2 of 3 files could not be added to the IR Pool.");
+    const auto root = rig.panel->getStore().getRoot();
+    ASSERT_EQ (root.getNumChildren(), 1);
+    EXPECT_EQ (namesOf (root.getChild (0)), juce::StringArray ("Room"));
+    EXPECT_EQ (rig.pool().findChildFiles (juce::File::findFiles, false, "*").size(), 2) << "the index and one copy";
+    EXPECT_TRUE (namesOf (rig.reread().getChild (0)) == juce::StringArray ("Room"));
 }
 
 TEST_F (PoolTest, OnlySetsOfWavFilesAreTaken)

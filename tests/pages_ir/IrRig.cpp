@@ -32,8 +32,11 @@ IrPoolRig::IrPoolRig (SW& sw, bool withFixturePool) : documents (juce::File::cre
         dialog->buttonClicked (&dialog->getOkButton());
         return dialog->getChosenResult();
     };
-    panel = std::make_unique<IRPoolComponent> (sw, documents, undo, run, clock,
-                                               [] (const juce::String& text) { ADD_FAILURE () << text; });
+    panel = std::make_unique<IRPoolComponent> (sw, documents, undo, run, clock, [this] (const juce::String& text) {
+        told.add (text);
+        if (! problemsExpected)
+            ADD_FAILURE() << text;
+    });
     panel->setBounds (0, 0, 300, 600);
 }
 

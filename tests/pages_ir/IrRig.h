@@ -28,6 +28,9 @@ struct IrPoolRig
     juce::UndoManager undo { 10, 1 };
     int64_t millis = 1716000000000;
     juce::String renameTo;
+    // What the pool told; a test failure unless problemsExpected.
+    juce::StringArray told;
+    bool problemsExpected = false;
     std::unique_ptr<IRPoolComponent> panel;
 };
 
