@@ -350,10 +350,9 @@ void ClipboardComponent::deleteClip (int menuResult, int row)
 {
     if (menuResult != 1 || ! validRow (row))
         return;
-    store.remove (row);
+    store.remove (row); // saves the index
     clips.erase (clips.begin() + row);
     icons.erase (icons.begin() + row);
-    save();
     const int kept = clickedRow == row ? -1 : clickedRow > row ? clickedRow - 1 : clickedRow;
     updateContent();
     if (kept >= 0)

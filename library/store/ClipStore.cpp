@@ -108,9 +108,11 @@ void ClipStore::remove (int row)
     if (row < 0 || row >= size())
         return;
     const auto file = fileOf (row);
-    if (file.existsAsFile())
-        file.deleteFile();
     tree.removeChild (row, nullptr);
+    // The index that no longer names the file is saved first: a crash never leaves a row whose
+    // file is gone. When it cannot be saved, the file stays.
+    if (save() && file.existsAsFile())
+        file.deleteFile();
 }
 
 int ClipStore::destinationOf (int a, int b, int count)

@@ -35,7 +35,8 @@ public:
     bool save();
 
     void append (const juce::String& fileName, int usage);
-    // Removes the row's node and its file (a plain name only).
+    // Removes the row's node, saves the index, then deletes its file (a plain name only; kept
+    // when the index could not be saved).
     void remove (int row);
     // Moves node a to the insertion index b (before the row now at b); false when nothing moved.
     bool move (int a, int b);

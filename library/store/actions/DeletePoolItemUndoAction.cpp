@@ -40,12 +40,19 @@ bool DeletePoolItemUndoAction::perform()
 
 bool DeletePoolItemUndoAction::undo()
 {
+    // A file that cannot go back fails the undo, so the node it belongs to stays deleted too.
+    bool allBack = true;
+    std::vector<Moved> stayed;
     for (const auto& entry : moved)
     {
         const auto result = PoolFiles::moveTo (entry.held, poolFolder.getChildFile (entry.poolName));
         if (result.failed())
+        {
             debugLog ("Pool: %s\n", result.getErrorMessage().toRawUTF8());
+            stayed.push_back (entry);
+            allBack = false;
+        }
     }
-    moved.clear();
-    return true;
+    moved = std::move (stayed);
+    return allBack;
 }

@@ -8,7 +8,8 @@
 // holding folder, and back on undo. Only regular files directly in the pool folder whose names
 // are plain file names are moved: an empty group or a missing file moves nothing. Files are
 // moved with rename(2), which never deletes a file first: a name already taken in the holding
-// folder gets a fresh one there, and undo leaves a file in place that it would replace.
+// folder gets a fresh one there; undo never replaces a file in the pool folder, and fails when a
+// file cannot go back (the undo then stops, leaving that node deleted).
 class DeletePoolItemUndoAction : public juce::UndoableAction
 {
 public:
