@@ -2,6 +2,7 @@
 
 #include "controller/core/SW.h"
 #include "library/store/ClipStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,17 @@ TEST (Clipboard, DroppedFilesAreCopiedUnderFreshNamesOrRefused)
     EXPECT_FALSE (rig.folder.getChildFile ("broken_1700000000005.vpcd").exists()) << "its copy goes";
     rig.panel->filesDropped ({ text.getFullPathName() }, 5, 5);
     EXPECT_EQ (rig.panel->getNumRows(), 2);
+
+    // A full disk: the copy is refused whole, nothing is added or left behind, the user is told.
+    rig.now += 5;
+    {
+        const FileSizeLimit full (8);
+        rig.panel->filesDropped ({ good.getFullPathName() }, 5, 5);
+    }
+    EXPECT_EQ (rig.panel->getNumRows(), 2);
+    ASSERT_EQ (rig.messages.size(), 2);
+    EXPECT_EQ (rig.messages[1], "The clip file could not be copied into the Clipboard.");
+    EXPECT_EQ (rig.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 3) << "the index and two clips";
 }
 
 TEST (Clipboard, DamagedIndexesAreSetAsideAndANewOneWorks)
