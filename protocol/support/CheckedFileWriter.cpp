@@ -286,8 +286,11 @@ juce::Result CheckedFileWriter::write (const juce::File& requested, const Body& 
     const auto folder = target.getParentDirectory();
     if (! folder.isDirectory())
     {
-        const auto made = folder.createDirectory();
-        if (made.failed())
+        auto made = folder.createDirectory();
+        // Another writer may have made it, or one of its parents, meanwhile.
+        if (made.failed() && ! folder.isDirectory())
+            made = folder.createDirectory();
+        if (made.failed() && ! folder.isDirectory())
             return failure (target, "its folder could not be made: " + made.getErrorMessage(), 0);
     }
 
