@@ -26,6 +26,10 @@ public:
     // the rename. A source that is not a regular file is refused.
     static juce::Result copyFile (const juce::File& source, const juce::File& target);
 
+    // The temporary file that a body's stream writes (after the rename, the target is that same
+    // file system object); an empty file for any other stream.
+    static juce::File temporaryFileOf (const juce::OutputStream& stream);
+
     // True for this writer's own temporary files.
     static bool isTemporaryName (const juce::String& fileName);
     // Removes the temporaries in folder (not its sub-folders) whose writing process is gone;
