@@ -41,7 +41,10 @@ void ServerConnection::parseVdlFile (VdlEffect* effect)
     const auto read = BoundedFileReader::read (file, moduleFileLimit, data);
     if (read.failed())
     {
-        const auto text = "parseVdlFile: " + read.getErrorMessage().toStdString();
+        auto text = "parseVdlFile: Unable to create input stream for file " + file.getFullPathName().toStdString();
+        // A file that is there but refused (not a regular file, too large) says why.
+        if (file.exists())
+            text += " (" + read.getErrorMessage().toStdString() + ")";
         addError (text);
         throw std::runtime_error (text);
     }
