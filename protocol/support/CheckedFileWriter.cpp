@@ -311,7 +311,17 @@ juce::Result CheckedFileWriter::write (const juce::File& requested, const Body& 
         fchmod (fd, old.st_mode & 07777);
 
     CheckedStream stream (fd, temporary);
-    const bool bodyOk = body ? body (stream) : true;
+    bool bodyOk = true;
+    try
+    {
+        bodyOk = body ? body (stream) : true;
+    }
+    catch (...)
+    {
+        close (fd);
+        removeTemporary();
+        throw;
+    }
     if (! stream.failed())
         stream.flush();
     if (! bodyOk && ! stream.failed())

@@ -12,7 +12,8 @@
 class CheckedFileWriter
 {
 public:
-    // Writes the file's bytes; returns false when one of its writes failed.
+    // Writes the file's bytes; returns false when one of its writes failed. What it throws goes
+    // on to the caller, the temporary removed.
     using Body = std::function<bool (juce::OutputStream&)>;
     // Run on the synced temporary just before the rename; a failed check fails the write.
     using Check = std::function<juce::Result (const juce::File& temporary)>;
