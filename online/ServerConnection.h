@@ -40,6 +40,11 @@ public:
         int reachabilityTimeoutMs = 7000;
         int transferTimeoutMs = 0; // 0: the network layer's default
         int effectLoadWaitMs = 120000; // how long the effect-list parser waits for the effects to load
+        // An archive's entries together unpack to at most this many bytes, and (beyond the first
+        // MiB) to at most this many times the archive's size: a bomb is refused before it fills
+        // the disk.
+        juce::int64 maxUnpackedBytes = juce::int64 (256) << 20;
+        double maxUnpackRatio = 100.0;
     };
 
     static ServerConnection& getInstance();
@@ -100,6 +105,9 @@ public:
     // Downloads a zip archive and unpacks it: one entry to the destination file, several (or
     // any number, when destination is an existing folder) into that folder under their base
     // names. Returns the paths written; throws std::runtime_error (also recorded as an error).
+    // Each entry is unpacked beside its target and replaces it only when its size and CRC-32
+    // check out: a failed entry leaves the file that was there. An archive that would unpack
+    // beyond the options' limits is refused before anything is written.
     juce::StringArray DownloadAndUnzip (std::string address, std::string destination);
     // The unpacking half of DownloadAndUnzip, on an archive already on disk; `address` names it
     // in the error texts.

@@ -2,7 +2,7 @@
 
 #include "online/ZipDirectory.h"
 
-#include "protocol/support/AppUtils.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
 
 #include <stdexcept>
@@ -10,6 +10,9 @@
 namespace
 {
 std::atomic<int32_t> downloadCounter { 0 };
+
+// What any archive may unpack to whatever its ratio: small files of few distinct bytes pack tight.
+constexpr juce::int64 unpackRatioAllowance = juce::int64 (1) << 20;
 
 // The part of an entry name after its last separator; archives made elsewhere use "\".
 // Worked out on the bytes: JUCE's character-wise string operations run past the end of a name
@@ -87,6 +90,21 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
     if (intoFolder && ! destination.empty() && destination.back() != '/' && destination.back() != '\\')
         destination += "/";
 
+    // What the archive says its entries unpack to, bounded before anything is written; the
+    // unpacking itself never takes more than an entry says (a bomb that lies stops there).
+    const auto archiveSize = std::max<juce::int64> (archive.getSize(), 1);
+    const auto ratioAllowance = (juce::int64) unpackRatioAllowance
+                                + (juce::int64) (options.maxUnpackRatio * (double) archiveSize);
+    juce::int64 statedTotal = 0;
+    for (int i = 0; i < count; ++i)
+        statedTotal += std::max<juce::int64> (zip.getEntry (i)->uncompressedSize, 0);
+    if (statedTotal > options.maxUnpackedBytes)
+        fail ("Unable to uncompress " + address + ": it unpacks to more than "
+              + std::to_string (options.maxUnpackedBytes >> 20) + " MiB");
+    if (statedTotal > ratioAllowance)
+        fail ("Unable to uncompress " + address + ": it unpacks to more than "
+              + juce::String (options.maxUnpackRatio).toStdString() + " times its size");
+
     juce::StringArray written;
     for (int i = 0; i < count; ++i)
     {
@@ -113,36 +131,41 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
         if (in == nullptr)
             fail ("Unable to uncompress " + address);
 
-        target.deleteFile();
-        AppUtils::EnsureFolder (target.getParentDirectory());
-        bool complete = false;
-        {
-            juce::FileOutputStream out (target, 32768);
-            if (! out.openedOk())
-                fail ("Unable to save uncompressed data to file: " + target.getFullPathName().toStdString());
-            int64_t copied = 0;
-            uint32_t crc = 0;
-            std::vector<char> buffer (32768);
-            for (;;)
-            {
-                const int got = in->read (buffer.data(), (int) buffer.size());
-                if (got <= 0)
-                    break;
-                crc = ZipDirectory::updateCrc (crc, buffer.data(), (size_t) got);
-                copied += got;
-                if (! out.write (buffer.data(), (size_t) got))
-                    break;
-            }
-            out.flush();
-            // A damaged entry inflates to fewer (or more) bytes than the archive says, or to
-            // other bytes than it stored the checksum of.
-            complete = copied == entry->uncompressedSize && out.getStatus().wasOk()
-                       && target.getSize() == entry->uncompressedSize && matchesDirectory (directory, i, *entry, crc);
-        }
-        if (! complete)
-        {
-            target.deleteFile();
+        // Unpacked beside the target and put in its place only when whole: a damaged entry, a
+        // full disk or a kill leaves the file that was there.
+        int64_t copied = 0;
+        uint32_t crc = 0;
+        bool damaged = false;
+        const auto result = CheckedFileWriter::write (
+            target,
+            [&] (juce::OutputStream& out) {
+                std::vector<char> buffer (32768);
+                // One byte beyond the stated size is enough to see that the entry lies.
+                while (copied <= entry->uncompressedSize)
+                {
+                    const auto wanted = (int) std::min<int64_t> ((int64_t) buffer.size(), entry->uncompressedSize + 1 - copied);
+                    const int got = in->read (buffer.data(), wanted);
+                    if (got <= 0)
+                        break;
+                    crc = ZipDirectory::updateCrc (crc, buffer.data(), (size_t) got);
+                    copied += got;
+                    if (! out.write (buffer.data(), (size_t) got))
+                        return false;
+                }
+                return true;
+            },
+            [&] (const juce::File&) {
+                // A damaged entry inflates to fewer (or more) bytes than the archive says, or to
+                // other bytes than it stored the checksum of.
+                damaged = copied != entry->uncompressedSize || ! matchesDirectory (directory, i, *entry, crc);
+                return damaged ? juce::Result::fail ("the entry is damaged") : juce::Result::ok();
+            });
+        if (damaged)
             fail ("Unable to uncompress " + address);
+        if (result.failed())
+        {
+            debugLog ("%s\n", result.getErrorMessage().toRawUTF8());
+            fail ("Unable to save uncompressed data to file: " + target.getFullPathName().toStdString());
         }
 
         written.add (target.getFullPathName());

@@ -1,7 +1,9 @@
 #include "online/ServerConnection.h"
 
+#include "online/ServerConstants.h"
 #include "online/Utf8Text.h"
 #include "protocol/support/AppUtils.h"
+#include "protocol/support/BoundedFileReader.h"
 #include "protocol/support/DebugLog.h"
 
 void ServerConnection::cancelRequests()
@@ -80,7 +82,7 @@ juce::MemoryBlock ServerConnection::fetchBody (const std::string& address)
     if (address.rfind ("file://", 0) == 0)
     {
         const auto file = juce::URL (juce::String::fromUTF8 (address.c_str())).getLocalFile();
-        if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        if (BoundedFileReader::read (file, listFileLimit, data).failed())
             throw 4;
         return data;
     }

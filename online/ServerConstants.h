@@ -2,6 +2,7 @@
 
 #include "online/ServerAddresses.h"
 
+#include <cstddef>
 #include <string>
 
 // The server's addresses as the build (or the environment) sets them, and the list names.
@@ -22,3 +23,8 @@ inline const std::string appVersionListName = "AppVersion.lst";
 inline const std::string appFamilyName = "Quenlark";
 inline const std::string midiPortNameListName = "StrumwellMIDIPortName7.json";
 inline const std::string modelVersionListName = "ModelVersion7_2.lst";
+
+// The largest local files read whole: an effect module (a few KB to a few hundred) and a list
+// given by a file:// address. Far above real ones; a file beyond is refused.
+inline constexpr size_t moduleFileLimit = size_t (16) << 20;
+inline constexpr size_t listFileLimit = size_t (64) << 20;

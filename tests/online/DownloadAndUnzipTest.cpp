@@ -2,6 +2,7 @@
 #include "online/ServerConstants.h"
 #include "protocol/effects/EffectRegistry.h"
 #include "protocol/support/DebugLog.h"
+#include "support/FileSizeLimit.h"
 #include "support/FixtureServer.h"
 #include "support/RecordingListener.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <optional>
 
 using strumwell::test::FixtureServer;
 using strumwell::test::RecordingListener;
@@ -154,14 +156,89 @@ TEST_F (DownloadAndUnzipTest, BadArchivesFailCleanly)
         { "wrong-crc.zip", folder, "Unable to uncompress " + base + "wrong-crc.zip" },
         { "missing.zip", file, "Unable to download file: " + base + "missing.zip" },
     };
+    // The files a good unpack would replace: a failure keeps each of them as it was.
+    const Names old { "FIRMWARE.VUF", "data.bin" };
+    for (const auto& name : old)
+        ASSERT_TRUE (out.getChildFile (name).replaceWithText ("old " + name));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.archive);
         EXPECT_EQ (failureOf (base + c.archive, c.destination), c.message);
-        EXPECT_EQ (files (out), Names {}) << "nothing is written, a damaged entry's file is deleted";
+        EXPECT_EQ (files (out), old) << "no temporary is left and no old file goes";
+        for (const auto& name : old)
+            EXPECT_EQ (out.getChildFile (name).loadFileAsString().toStdString(), "old " + name);
     }
     server.stop();
     EXPECT_EQ (failureOf (base + "single.zip", file).rfind ("Unable to download", 0), 0u);
+}
+
+// Archives made here and unpacked over existing files: one that would fill the disk stops at its
+// limit before anything is written, a full disk stops the write; the old file stays.
+TEST_F (DownloadAndUnzipTest, BombsAndFullDisksLeaveTheOldFile)
+{
+    // Entries of zeros (which pack tight) or of random bytes (which do not).
+    const auto makeArchive = [this] (const juce::String& name, const std::vector<std::pair<const char*, size_t>>& entries, bool random) {
+        juce::ZipFile::Builder builder;
+        for (const auto& [entryName, bytes] : entries)
+        {
+            juce::MemoryBlock content (bytes, true);
+            if (random)
+                juce::Random (7).fillBitsRandomly (content.getData(), content.getSize());
+            builder.addEntry (new juce::MemoryInputStream (content, true), 9, entryName, juce::Time());
+        }
+        const auto archive = tmp.getSiblingFile (name);
+        juce::FileOutputStream stream (archive);
+        EXPECT_TRUE (stream.openedOk() && builder.writeToStream (stream, nullptr));
+        return archive;
+    };
+    const auto modest = makeArchive ("modest.zip", { { "a.bin", 900 << 10 }, { "b.bin", 900 << 10 } }, true);
+    const auto bomb = makeArchive ("bomb.zip", { { "a.bin", 3 << 20 } }, false);
+    const auto noisy = makeArchive ("noisy.zip", { { "a.bin", 300000 } }, true);
+
+    ServerConnection::Options tight;
+    tight.maxUnpackedBytes = 1 << 20;
+    ServerConnection small (tight);
+    const struct
+    {
+        const char* name;
+        ServerConnection* connection;
+        juce::File archive;
+        size_t diskBytes; // 0: no limit
+        std::string message;
+    } cases[] = {
+        { "over the size limit", &small, modest, 0, "Unable to uncompress modest.zip: it unpacks to more than 1 MiB" },
+        { "over the default ratio", connection.get(), bomb, 0, "Unable to uncompress bomb.zip: it unpacks to more than 100 times its size" },
+        { "a full disk", connection.get(), noisy, 100000, "Unable to save uncompressed data to file: " + out.getChildFile ("a.bin").getFullPathName().toStdString() },
+    };
+    EXPECT_EQ (ServerConnection::Options().maxUnpackedBytes, juce::int64 (256) << 20);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (out.getChildFile ("a.bin").replaceWithText ("old module"));
+        std::string message;
+        {
+            std::optional<strumwell::test::FileSizeLimit> limit;
+            if (c.diskBytes > 0)
+                limit.emplace (c.diskBytes);
+            try
+            {
+                c.connection->UnzipArchive (c.archive, out.getFullPathName().toStdString(), c.archive.getFileName().toStdString());
+            }
+            catch (const std::runtime_error& e)
+            {
+                message = e.what();
+            }
+        }
+        EXPECT_EQ (message, c.message);
+        EXPECT_EQ (c.connection->getLastError(), c.message);
+        EXPECT_EQ (files (out), Names { "a.bin" });
+        EXPECT_EQ (out.getChildFile ("a.bin").loadFileAsString(), "old module");
+    }
+    // Within the limits the same archive replaces the file.
+    ASSERT_NO_THROW (connection->UnzipArchive (modest, out.getFullPathName().toStdString(), "modest.zip"));
+    EXPECT_EQ (out.getChildFile ("a.bin").getSize(), 900 << 10);
+    for (const auto& archive : { modest, bomb, noisy })
+        archive.deleteFile();
 }
 
 TEST_F (DownloadAndUnzipTest, FailedStatusMakesNoRequest)
