@@ -26,7 +26,7 @@ juce::ValueTree ClipStore::readIndex (const void* data, size_t size, juce::Strin
     for (const auto& child : read)
         if (child.getNumChildren() != 0)
         {
-            error = "a clip node has children";
+            error = TRANS ("a clip node has children");
             return {};
         }
     return read;
@@ -51,19 +51,21 @@ void ClipStore::load()
     if (file.exists())
     {
         juce::MemoryBlock bytes;
-        juce::String error = "the file cannot be read";
+        juce::String error = TRANS ("the file cannot be read");
         if (file.existsAsFile() && file.loadFileAsData (bytes))
             read = readIndex (bytes.getData(), bytes.getSize(), error);
         if (! read.isValid())
         {
             const auto aside = file.getSiblingFile ("Clips.db.damaged-" + juce::String (clock.millis())).getNonexistentSibling (false);
             if (file.moveFileTo (aside))
-                tell ("The Clipboard's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
-                      + "\" and an empty Clipboard started.");
+                tell (TRANS ("The Clipboard's index was damaged (%1). It has been kept as \"%2\" and an empty Clipboard started.")
+                          .replace ("%1", error)
+                          .replace ("%2", aside.getFileName()));
             else
             {
                 saveRefused = true;
-                tell ("The Clipboard's index was damaged (" + error + ") and could not be set aside; changes will not be saved.");
+                tell (TRANS ("The Clipboard's index was damaged (%1) and could not be set aside; changes will not be saved.")
+                          .replace ("%1", error));
             }
         }
     }
@@ -83,7 +85,7 @@ bool ClipStore::save()
         return true;
     });
     if (! written)
-        tell ("The Clipboard's index could not be written; the previous one was kept.");
+        tell (TRANS ("The Clipboard's index could not be written; the previous one was kept."));
     return written;
 }
 

@@ -46,7 +46,7 @@ void PoolStore::load()
     if (file.exists())
     {
         juce::MemoryBlock bytes;
-        juce::String error = "the file cannot be read";
+        juce::String error = TRANS ("the file cannot be read");
         if (file.existsAsFile() && file.loadFileAsData (bytes))
             tree = PoolIndexReader (traits).read (bytes.getData(), bytes.getSize(), error);
         if (! tree.isValid())
@@ -54,12 +54,14 @@ void PoolStore::load()
             const auto aside = file.getSiblingFile (traits.indexName + ".damaged-" + juce::String (clock.millis()))
                                    .getNonexistentSibling (false);
             if (file.moveFileTo (aside))
-                tell ("The library's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
-                      + "\" and a new library started.");
+                tell (TRANS ("The library's index was damaged (%1). It has been kept as \"%2\" and a new library started.")
+                          .replace ("%1", error)
+                          .replace ("%2", aside.getFileName()));
             else
             {
                 saveRefused = true;
-                tell ("The library's index was damaged (" + error + ") and could not be set aside; changes will not be saved.");
+                tell (TRANS ("The library's index was damaged (%1) and could not be set aside; changes will not be saved.")
+                          .replace ("%1", error));
             }
         }
     }
@@ -83,7 +85,7 @@ bool PoolStore::saveIndex()
         return true;
     });
     if (! written)
-        tell ("The library's index could not be written; the previous one was kept.");
+        tell (TRANS ("The library's index could not be written; the previous one was kept."));
     return written;
 }
 
