@@ -66,6 +66,21 @@ int PatchPoolComponent::addPatches (std::vector<DevicePatch*>& patches, int inse
     return store.addPatches (patches, insertIndex, isBackup, std::move (groupName), getSelection(), model);
 }
 
+bool PatchPoolComponent::addPatch (DevicePatch& patch, juce::ValueTree& parent, int index)
+{
+    return store.addPatch (patch, parent, index);
+}
+
+juce::File PatchPoolComponent::writePatchFile (DevicePatch& patch, juce::File folder, bool addTimeSuffix, juce::String prefix)
+{
+    return PoolStore::writePatchFile (patch, std::move (folder), addTimeSuffix, std::move (prefix), juce::Time::currentTimeMillis());
+}
+
+bool PatchPoolComponent::fillPatchNode (juce::File file, juce::ValueTree& node)
+{
+    return PoolStore::fillPatchNode (std::move (file), node);
+}
+
 void PatchPoolComponent::removeEmptyGroups (PatchPoolItem&)
 {
     store.removeEmptyGroups();

@@ -146,14 +146,14 @@ void NavBarComponent::resized()
 NavBarComponent::Page NavBarComponent::getSelectedPage() const
 {
     if (patchButton.getToggleState())
-        return Patch;
+        return patchPage;
     if (editorButton.getToggleState())
-        return Editor;
+        return editorPage;
     if (newsButton.getToggleState())
-        return News;
+        return newsPage;
     if (irButton.getToggleState())
-        return IR;
-    return Effect;
+        return irPage;
+    return effectPage;
 }
 
 void NavBarComponent::selectPage (Page page, bool synchronous)
@@ -171,7 +171,7 @@ void NavBarComponent::selectPage (Page page, bool synchronous)
 
 void NavBarComponent::selectEffectPage()
 {
-    selectPage (Effect, true);
+    selectPage (effectPage, true);
 }
 
 void NavBarComponent::buttonClicked (juce::Button* button)

@@ -90,11 +90,9 @@ void PoolPanelComponent::deleteSelection()
 
 void PoolPanelComponent::moveSelection (juce::ValueTree newParent, int insertIndex)
 {
-    const auto nodes = PoolStore::selectedTrees (getSelection());
-    const auto openness = tree.getOpennessState (false);
-    store.moveSelection (nodes, newParent, insertIndex);
-    if (openness != nullptr)
-        tree.restoreOpennessState (*openness, false);
+    juce::OwnedArray<juce::ValueTree> nodes;
+    appendSelectedTrees (nodes);
+    PoolPanelItem::moveItems (tree, nodes, std::move (newParent), insertIndex, &undo);
 }
 
 void PoolPanelComponent::appendSelectedTrees (juce::OwnedArray<juce::ValueTree>& out) const

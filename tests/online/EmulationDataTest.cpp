@@ -180,7 +180,9 @@ TEST_F (EmulationDataTest, OfflineTheCachedListMakesEveryModelAvailable)
 TEST_F (EmulationDataTest, ServerInTheFailedStateGivesTheListWithoutModels)
 {
     auto& c = connect();
+    // Either language's list: an earlier test of the process may have left Japanese settings.
     server.setNotFound ("/archive/STRUMWELL/" + newsListNameEnglish);
+    server.setNotFound ("/archive/STRUMWELL/" + newsListNameJapanese);
     c.Start();
     for (int i = 0; i < 200 && c.getStatus() != ServerStatus::Failed; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
