@@ -20,7 +20,7 @@ PatchPoolComponent::PatchPoolComponent (SW& controller, juce::File documentsFold
     : PoolPanelComponent (PoolTraits::patchPool(), std::move (documentsFolder), undoManager, std::move (clock)),
       sw (controller),
       legacy (std::move (legacyFolder)),
-      dialogs (shown.withDefaults (&PanelDialogs::runInDialogWindow))
+      dialogs (shown.withDefaults (&PoolPanelComponent::runPoolDialog))
 {
     store.onProblem = [this] (const juce::String& text) { dialogs.showMessage (text); };
     load();

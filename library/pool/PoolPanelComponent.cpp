@@ -1,6 +1,12 @@
 #include "library/pool/PoolPanelComponent.h"
 
+#include "app/dialogs/ModalDialog.h"
 #include "library/pool/PoolPanelItem.h"
+
+int PoolPanelComponent::runPoolDialog (juce::Component* content, const juce::String& title, int width, int height)
+{
+    return ModalDialog::run (content, title, width, height);
+}
 
 PoolPanelComponent::PoolPanelComponent (const PoolTraits& traits, juce::File documentsFolder,
                                         juce::UndoManager& undoManager, PoolClock clock)
