@@ -80,7 +80,7 @@ void EffectPedalComponent::updateKnobs()
         auto& knob = knobs[k];
         if (k >= info.params.size())
         {
-            knob.setVisible (false); // no parameter: turning it would change nothing
+            knob.setVisible (true); // no parameter: shown, and turning it changes nothing
             continue;
         }
         const auto& p = info.params[k];
