@@ -33,6 +33,8 @@ protected:
     void SetUp() override
     {
         clearFolders();
+        // One model whose patch archive is missing: its failure must not take the others along.
+        server.setNotFound (trxPath + "patches/TRX5_AllPatch.zip");
         setDebugLogSink ([this] (const std::string& line) {
             std::lock_guard<std::mutex> guard (logLock);
             logLines.push_back (line);

@@ -83,9 +83,11 @@ TEST (MainWindowWindowed, WithoutADeviceTheMenusHoldTheFixedEntries)
     EXPECT_TRUE (menuCommands (2).empty());
     EXPECT_EQ (window.getContentComponent()->getLocalBounds(), juce::Rectangle<int> (1280, 700));
 
+    // The limits hold for the content, below our title bar and menu bar.
     window.setBoundsConstrained ({ 0, 0, 200, 200 });
-    EXPECT_GE (window.getWidth(), 1140);
-    EXPECT_GE (window.getHeight(), 640);
+    EXPECT_EQ (window.getContentComponent()->getWidth(), 1140);
+    EXPECT_EQ (window.getContentComponent()->getHeight(), 640);
+    EXPECT_GT (window.getHeight(), 640 + 40) << "title bar and menu bar on top";
     window.setContentComponentSize (1280, 700);
     window.centreWithSize (window.getWidth(), window.getHeight());
     strumwell::test::saveSharedWindowPicture ("window-no-device");
