@@ -2,6 +2,8 @@
 #include "BenchResults.h"
 #include "BenchSummary.h"
 #include "MemoryProbe.h"
+#include "protocol/support/ApplicationProperties.h"
+#include "support/TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,10 @@ int main (int argc, char** argv)
     if (MemoryProbe::isProbe (argc, argv))
         return MemoryProbe::runProbe (argc, argv);
 
+    // The painters read the language setting: settings of their own, in a home of their own.
+    strumwell::test::TemporaryHome home;
+    configureApplicationProperties ("Strumwell");
+
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
@@ -24,5 +30,19 @@ int main (int argc, char** argv)
     const auto table = summarise (results, argv[0]);
     std::cout << "\n";
     table.print (std::cout);
-    return 0;
+
+    // A broken figure must not pass as a table: name it and fail.
+    int broken = 0;
+    for (const auto& [name, message] : results.errors())
+    {
+        std::cerr << "bench: " << name << " failed: " << message << "\n";
+        ++broken;
+    }
+    for (const auto& figure : table.unmeasured())
+    {
+        std::cerr << "bench: the figure \"" << figure << "\" could not be measured\n";
+        ++broken;
+    }
+    closeApplicationProperties();
+    return broken == 0 ? 0 : 1;
 }
