@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
 
 #include <clocale>
 #include <iostream>
@@ -16,8 +17,10 @@ int main (int argc, char** argv)
     if (MemoryProbe::isProbe (argc, argv))
         return MemoryProbe::runProbe (argc, argv);
 
-    // The painters read the language setting: settings of their own, in a home of their own.
+    // The painters read the language setting: settings of their own, in a home of their own,
+    // made on this thread as the message thread (the benchmarks' own initialisers nest in it).
     strumwell::test::TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI messageThread;
     configureApplicationProperties ("Strumwell");
 
     benchmark::Initialize (&argc, argv);
