@@ -115,7 +115,9 @@ TEST_F (PedalTile, KnobsTakeTheirRangeFromTheParameter)
 
 TEST_F (PedalTile, AnEmptySlotShowsFourKnobsThatChangeNothing)
 {
-    auto t = tile (0, tileWith (1 << 0));
+    // As the controller fills an empty slot: four records without a parameter behind them.
+    auto t = tile (0, tileWith (1 << 0, { knob ("Dummy", 0, 0), knob ("Dummy", 0, 0), knob ("Dummy", 0, 0),
+                                          knob ("Dummy", 0, 0) }));
     rig.device().clearReceived();
     for (int k = 0; k < 4; ++k)
     {
@@ -126,7 +128,9 @@ TEST_F (PedalTile, AnEmptySlotShowsFourKnobsThatChangeNothing)
     }
     strumwell::test::runMessageLoopUntil ([] { return false; }, 200);
     EXPECT_TRUE (rig.device().getReceived().empty()) << "an inert knob sends nothing";
-    EXPECT_TRUE (t->getInfo().params.empty());
+    t->setInfo (tileWith (1 << 0));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE (t->getKnob (k).isVisible()) << "no records at all: " << k;
 }
 
 TEST_F (PedalTile, LayoutScalesWithTheWidth)
