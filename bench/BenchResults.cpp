@@ -5,6 +5,8 @@ void BenchResults::ReportRuns (const std::vector<Run>& reported)
     ConsoleReporter::ReportRuns (reported);
     for (const auto& run : reported)
     {
+        if (run.error_occurred)
+            failed[run.run_name.function_name] = run.error_message;
         // By function name: the figures do not depend on how iterations and repetitions are set.
         if (run.run_type == Run::RT_Iteration)
             runs[run.run_name.function_name] = run;

@@ -18,7 +18,10 @@ public:
     // when it was repeated; 0 when missing.
     double counter (const std::string& name, const std::string& counterName) const;
     double bytesPerSecond (const std::string& name) const;
+    // The benchmarks that reported an error, by function name, with their message.
+    const std::map<std::string, std::string>& errors() const { return failed; }
 
 private:
     std::map<std::string, Run> runs;
+    std::map<std::string, std::string> failed;
 };

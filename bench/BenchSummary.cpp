@@ -4,6 +4,7 @@
 #include "MemoryProbe.h"
 
 #include <cstdio>
+#include <limits>
 #include <tuple>
 
 namespace
@@ -205,14 +206,12 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
 
     const double built = MemoryProbe::measure (program, MemoryProbe::Work::buildBlocks);
     const double parsed = MemoryProbe::measure (program, MemoryProbe::Work::parseBlocks);
-    if (built > 0.0 && parsed > 0.0)
-    {
-        table.add ({ "peak RSS, " + std::to_string (patchBlocks) + " patch blocks + " + std::to_string (effectModules)
-                         + " effect modules parsed",
-                     parsed, "MiB", "same process, unparsed", built, "+" + numberText (parsed - built, "MiB"), "", true,
-                     false });
-    }
-    else
-        table.note ("the memory probe could not be run");
+    // A probe that could not be run leaves no number: the row says so and fails the run.
+    const bool probed = built > 0.0 && parsed > 0.0;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    table.add ({ "peak RSS, " + std::to_string (patchBlocks) + " patch blocks + " + std::to_string (effectModules)
+                     + " effect modules parsed",
+                 probed ? parsed : none, "MiB", "same process, unparsed", probed ? built : none,
+                 probed ? "+" + numberText (parsed - built, "MiB") : std::string ("-"), "", true, false });
     return table;
 }

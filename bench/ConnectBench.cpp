@@ -5,6 +5,7 @@
 #include "controller/core/SW.h"
 #include "online/ServerConnection.h"
 #include "protocol/support/DebugLog.h"
+#include "sim/files/DeviceFileSystem.h"
 #include "sim/profiles/DeviceProfile.h"
 #include "support/PatchBlockBuilder.h"
 
@@ -62,6 +63,8 @@ void BM_ModelledConnect (benchmark::State& state)
     auto ports = std::make_shared<VirtualMidiPorts>();
     SimulatedDevice device (ports, config);
     profile.apply (device, blocks (profile.patchCount));
+    // The connect reads the device's effect list file: a device without one is refused.
+    device.getFileSystem().store().store ("FLST_SEQ.VT2", { 1, 2, 3, 4 }, 0);
     device.plug();
 
     ServerConnection server (ServerConnection::Options {});

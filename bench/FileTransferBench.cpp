@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 namespace
 {
@@ -80,7 +81,18 @@ void transferRuns (benchmark::State& state, bool write, Run&& run)
     {
         crossings->reset();
         const auto start = std::chrono::steady_clock::now();
-        if (! run (sw, file))
+        bool done = false;
+        try
+        {
+            done = run (sw, file);
+        }
+        catch (const std::exception& e)
+        {
+            // A device error is this figure's failure, not the end of the whole run.
+            state.SkipWithError (e.what());
+            break;
+        }
+        if (! done)
         {
             state.SkipWithError ("the transfer failed");
             break;

@@ -8,11 +8,14 @@
 #include "support/PatchBlockBuilder.h"
 #include "support/VdlModuleWriter.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 using strumwell::test::EdtbRecord;
@@ -113,23 +116,47 @@ int MemoryProbe::runProbe (int, char** argv)
             }
         }
     }
+    // The peak of this image alone: the exit's resource use would also count the memory of the
+    // process that forked this one before it ran this program.
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("VmHWM:", 0) == 0)
+            std::printf ("%s\n", line.c_str() + 6);
+    std::fflush (stdout);
     return 0;
 }
 
 double MemoryProbe::measure (const std::string& program, Work work)
 {
     const std::string argument = std::string (probeArgument) + nameOf (work);
+    int out[2];
+    if (pipe (out) != 0)
+        return -1.0;
     const pid_t child = fork();
     if (child < 0)
+    {
+        close (out[0]);
+        close (out[1]);
         return -1.0;
+    }
     if (child == 0)
     {
+        dup2 (out[1], STDOUT_FILENO);
+        close (out[0]);
+        close (out[1]);
         execl (program.c_str(), program.c_str(), argument.c_str(), (char*) nullptr);
         _exit (127);
     }
+    close (out[1]);
+    std::string report;
+    char buffer[128];
+    for (ssize_t n; (n = read (out[0], buffer, sizeof (buffer))) > 0;)
+        report.append (buffer, (size_t) n);
+    close (out[0]);
     int status = 0;
-    struct rusage usage {};
-    if (wait4 (child, &status, 0, &usage) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+    if (waitpid (child, &status, 0) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
         return -1.0;
-    return (double) usage.ru_maxrss / 1024.0; // ru_maxrss is in KiB on Linux
+    // "VmHWM" in KiB, as the child read it of itself.
+    const double kib = std::atof (report.c_str());
+    return kib > 0.0 ? kib / 1024.0 : -1.0;
 }

@@ -1,6 +1,7 @@
 #include "SummaryTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -60,6 +61,18 @@ void SummaryTable::print (std::ostream& out) const
     }
     for (const auto& text : notes)
         out << "note: " << text << "\n";
+}
+
+std::vector<std::string> SummaryTable::unmeasured() const
+{
+    std::vector<std::string> figures;
+    for (const auto& row : rows)
+    {
+        const bool timeOrRate = row.unit == "ms" || row.unit == "us" || row.unit == "MB/s";
+        if (! std::isfinite (row.value) || (timeOrRate && row.value <= 0.0))
+            figures.push_back (row.figure);
+    }
+    return figures;
 }
 
 bool SummaryTable::allGoalsMet() const

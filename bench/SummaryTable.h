@@ -26,6 +26,8 @@ public:
     void note (std::string text);
     void print (std::ostream& out) const;
     bool allGoalsMet() const;
+    // Figures whose value is no measurement: not a number, or a time or rate of zero or less.
+    std::vector<std::string> unmeasured() const;
 
 private:
     std::vector<Row> rows;

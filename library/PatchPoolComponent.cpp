@@ -20,7 +20,7 @@ PatchPoolComponent::PatchPoolComponent (SW& controller, juce::File documentsFold
     : PoolPanelComponent (PoolTraits::patchPool(), std::move (documentsFolder), undoManager, std::move (clock)),
       sw (controller),
       legacy (std::move (legacyFolder)),
-      dialogs (shown.withDefaults (&PanelDialogs::runInDialogWindow))
+      dialogs (shown.withDefaults (&PoolPanelComponent::runPoolDialog))
 {
     store.onProblem = [this] (const juce::String& text) { dialogs.showMessage (text); };
     load();
@@ -79,6 +79,21 @@ void PatchPoolComponent::tellFailedAdds (int failed, int total)
         dialogs.showMessage (TRANS ("%1 of %2 patches could not be added to the Patch Pool.")
                                  .replace ("%1", juce::String (failed))
                                  .replace ("%2", juce::String (total)));
+}
+
+bool PatchPoolComponent::addPatch (DevicePatch& patch, juce::ValueTree& parent, int index)
+{
+    return store.addPatch (patch, parent, index);
+}
+
+juce::File PatchPoolComponent::writePatchFile (DevicePatch& patch, juce::File folder, bool addTimeSuffix, juce::String prefix)
+{
+    return PoolStore::writePatchFile (patch, std::move (folder), addTimeSuffix, std::move (prefix), juce::Time::currentTimeMillis());
+}
+
+bool PatchPoolComponent::fillPatchNode (juce::File file, juce::ValueTree& node)
+{
+    return PoolStore::fillPatchNode (std::move (file), node);
 }
 
 void PatchPoolComponent::removeEmptyGroups (PatchPoolItem&)

@@ -32,6 +32,11 @@ public:
     void importLegacyPool();
     int addPatchFiles (const juce::StringArray& paths, const juce::String& groupName, bool isBackup);
     int addPatches (std::vector<DevicePatch*>& patches, int insertIndex, bool isBackup, juce::String groupName);
+    // A patch file, its undo and its node under parent at index (the store's work).
+    bool addPatch (DevicePatch& patch, juce::ValueTree& parent, int index);
+    // The store's file writer with the current time for the suffix.
+    static juce::File writePatchFile (DevicePatch& patch, juce::File folder, bool addTimeSuffix, juce::String prefix);
+    static bool fillPatchNode (juce::File file, juce::ValueTree& node);
     void removeEmptyGroups (PatchPoolItem& root);
     static void getSelectedTrees (juce::TreeView& view, juce::OwnedArray<juce::ValueTree>& out);
     static void getSelectedPatchTrees (juce::TreeView& view, juce::OwnedArray<juce::ValueTree>& out);

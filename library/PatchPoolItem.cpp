@@ -199,7 +199,8 @@ bool PatchPoolItem::isInterestedInDragSource (const juce::DragAndDropTarget::Sou
         return false;
     if (description == deviceRows)
         return true;
-    if (! mightContainSubItems())
+    // A closed or empty group takes no pool entries: they go beside it.
+    if (! showsSubItems())
         return false;
     if (description == groupItem)
         return ! isGroupNode();
@@ -211,7 +212,7 @@ void PatchPoolItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& d
     const auto description = details.description.toString();
     if (description == patchItem || description == groupItem || description == incompatibleItem)
     {
-        owner->moveSelection (node, insertIndex);
+        moveSelectionHere (insertIndex);
         return;
     }
     if (description != deviceRows || ! owner->selectedDeviceRows)

@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <mutex>
+#include <fcntl.h>
 #include <set>
 #include <vector>
 #include <signal.h>
+#include <tuple>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,16 +51,21 @@ bool isOlderLeftOver (const juce::String& fileName)
 }
 
 // Removes what crashed writes left in a cache folder and its sub-folders, the first time this
-// process uses that folder (a folder made anew counts as a new one).
+// process uses that folder (a folder made anew counts as a new one: a deleted folder's inode
+// number is soon given to the next new one, so its birth time is part of what identifies it).
 void removeLeftoversOnce (const juce::File& folder)
 {
-    struct stat info {};
-    if (stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+    struct statx info {};
+    if (statx (AT_FDCWD, folder.getFullPathName().toRawUTF8(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0
+        || ! S_ISDIR (info.stx_mode))
         return;
+    const bool hasBirth = (info.stx_mask & STATX_BTIME) != 0;
+    const auto key = std::make_tuple (info.stx_dev_major, info.stx_dev_minor, info.stx_ino,
+                                      hasBirth ? info.stx_btime.tv_sec : 0, hasBirth ? info.stx_btime.tv_nsec : 0u);
     static std::mutex lock;
-    static std::set<std::pair<dev_t, ino_t>> swept;
+    static std::set<std::remove_const_t<decltype (key)>> swept;
     std::lock_guard<std::mutex> guard (lock);
-    if (! swept.insert ({ info.st_dev, info.st_ino }).second)
+    if (! swept.insert (key).second)
         return;
     std::vector<juce::File> folders { folder };
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories))

@@ -14,7 +14,7 @@ namespace
 {
 constexpr uint32_t emulatingDeviceId = 0x6E001000;
 constexpr int pictureConnectionTimeoutMs = 5000;
-const char* const noticeTitle = "VEXO Strumwell";
+const char* const noticeTitle = NEEDS_TRANS ("VEXO Strumwell");
 
 bool settingOn (const juce::String& key)
 {
@@ -58,20 +58,20 @@ NavBarComponent::NavBarComponent()
     devicePicture.setBounds (32, 8, 255, 87);
     addAndMakeVisible (connectionPicture);
 
-    initButton (ejectButton, "Eject", "eject", { 292, 46, 14, 14 });
-    initButton (reloadButton, "Reload", "reload", { 292, 46, 14, 14 });
-    initButton (emulationButton, "Emulation", "emulation", { 166, 12, 80, 19 });
+    initButton (ejectButton, NEEDS_TRANS ("Eject"), "eject", { 292, 46, 14, 14 });
+    initButton (reloadButton, NEEDS_TRANS ("Reload"), "reload", { 292, 46, 14, 14 });
+    initButton (emulationButton, NEEDS_TRANS ("Emulation"), "emulation", { 166, 12, 80, 19 });
     ejectButton.setClickingTogglesState (true);
     reloadButton.setClickingTogglesState (true);
     ejectButton.setVisible (false);
     reloadButton.setVisible (false);
     emulationButton.setVisible (false);
 
-    initButton (effectButton, "Effect", "pageEffect", {});
-    initButton (editorButton, "Editor", "pageEditor", {});
-    initButton (patchButton, "Patch", "pagePatch", {});
-    initButton (newsButton, "News", "pageNews", {});
-    initButton (irButton, "IR", "pageIR", {});
+    initButton (effectButton, NEEDS_TRANS ("Effect"), "pageEffect", {});
+    initButton (editorButton, NEEDS_TRANS ("Editor"), "pageEditor", {});
+    initButton (patchButton, NEEDS_TRANS ("Patch"), "pagePatch", {});
+    initButton (newsButton, NEEDS_TRANS ("News"), "pageNews", {});
+    initButton (irButton, NEEDS_TRANS ("IR"), "pageIR", {});
     irButton.setVisible (false);
     effectButton.setToggleState (true, juce::dontSendNotification);
 
@@ -146,14 +146,14 @@ void NavBarComponent::resized()
 NavBarComponent::Page NavBarComponent::getSelectedPage() const
 {
     if (patchButton.getToggleState())
-        return Patch;
+        return patchPage;
     if (editorButton.getToggleState())
-        return Editor;
+        return editorPage;
     if (newsButton.getToggleState())
-        return News;
+        return newsPage;
     if (irButton.getToggleState())
-        return IR;
-    return Effect;
+        return irPage;
+    return effectPage;
 }
 
 void NavBarComponent::selectPage (Page page, bool synchronous)
@@ -171,7 +171,7 @@ void NavBarComponent::selectPage (Page page, bool synchronous)
 
 void NavBarComponent::selectEffectPage()
 {
-    selectPage (Effect, true);
+    selectPage (effectPage, true);
 }
 
 void NavBarComponent::buttonClicked (juce::Button* button)

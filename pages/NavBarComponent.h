@@ -25,11 +25,11 @@ class NavBarComponent : public juce::Component,
 public:
     enum Page
     {
-        Effect = 0,
-        Patch = 1,
-        Editor = 2,
-        News = 3,
-        IR = 4
+        effectPage = 0,
+        patchPage = 1,
+        editorPage = 2,
+        newsPage = 3,
+        irPage = 4
     };
 
     // An emulation menu with the model id of each item id.

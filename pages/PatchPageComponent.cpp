@@ -173,7 +173,7 @@ bool PatchPageComponent::shouldDropFilesWhenDraggedExternally (const juce::DragA
 
     if (patches.size() == 1)
     {
-        const auto file = PoolStore::writePatchFile (patches.front(), temp, false, {}, 0);
+        const auto file = PatchPoolComponent::writePatchFile (patches.front(), temp, false, {});
         if (file.existsAsFile())
             files.add (file.getFullPathName());
     }
@@ -184,7 +184,7 @@ bool PatchPageComponent::shouldDropFilesWhenDraggedExternally (const juce::DragA
             folder = folder.getNonexistentSibling (false);
         folder.createDirectory();
         for (size_t i = 0; i < patches.size(); ++i)
-            PoolStore::writePatchFile (patches[i], folder, false, juce::String ((int) i + 1) + " - ", 0);
+            PatchPoolComponent::writePatchFile (patches[i], folder, false, juce::String ((int) i + 1) + " - ");
         files.add (folder.getFullPathName());
     }
     canMoveFiles = true;

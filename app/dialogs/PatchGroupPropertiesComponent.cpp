@@ -25,8 +25,8 @@ void setUpValue (juce::Label& label, const juce::String& text)
 
 PatchGroupPropertiesComponent::PatchGroupPropertiesComponent (juce::ValueTree node) : group (node)
 {
-    setUpCaption (nameLabel, "Group Name");
-    setUpCaption (countLabel, "# Patches");
+    setUpCaption (nameLabel, NEEDS_TRANS ("Group Name"));
+    setUpCaption (countLabel, NEEDS_TRANS ("# Patches"));
     setUpCaption (deviceLabel, "Device");
 
     nameEditor.setText (group.getProperty ("name").toString(), false);

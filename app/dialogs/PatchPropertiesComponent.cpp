@@ -34,9 +34,9 @@ juce::String slotLine (int slot)
 
 PatchPropertiesComponent::PatchPropertiesComponent (DevicePatch* patchToEdit) : patch (patchToEdit)
 {
-    setUpCaption (nameLabel, "Patch Name");
-    setUpCaption (commentLabel, "Comment");
-    setUpCaption (effectLabel, "Effect");
+    setUpCaption (nameLabel, NEEDS_TRANS ("Patch Name"));
+    setUpCaption (commentLabel, NEEDS_TRANS ("Comment"));
+    setUpCaption (effectLabel, NEEDS_TRANS ("Effect"));
 
     // The device pads names with spaces to 10 characters; the padding is not the user's text.
     nameEditor.setText (fromUtf8 (patch->name).trimEnd(), false);

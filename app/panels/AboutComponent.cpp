@@ -31,9 +31,9 @@ AboutComponent::AboutComponent() : AboutComponent (*SW::getInstance(), runningVe
 AboutComponent::AboutComponent (const SW& controller, const juce::String& applicationVersion)
 {
     const auto model = controller.getDeviceId() == emulatingDeviceId ? std::string ("TRX-5") : controller.getModelName();
-    appVersionLabel.setText (filled ("Application Version: {version}", applicationVersion), juce::dontSendNotification);
-    deviceModelLabel.setText (filled ("Device Model: {version}", juce::String::fromUTF8 (model.c_str())), juce::dontSendNotification);
-    firmwareVersionLabel.setText (filled ("Firmware Version: {version}",
+    appVersionLabel.setText (filled (NEEDS_TRANS ("Application Version: {version}"), applicationVersion), juce::dontSendNotification);
+    deviceModelLabel.setText (filled (NEEDS_TRANS ("Device Model: {version}"), juce::String::fromUTF8 (model.c_str())), juce::dontSendNotification);
+    firmwareVersionLabel.setText (filled (NEEDS_TRANS ("Firmware Version: {version}"),
                                           juce::String::fromUTF8 (controller.getFirmwareVersion().c_str())),
                                   juce::dontSendNotification);
     copyrightLabel.setText (copyright, juce::dontSendNotification);

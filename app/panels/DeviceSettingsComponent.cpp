@@ -32,25 +32,26 @@ DeviceSettingsComponent::DeviceSettingsComponent() : DeviceSettingsComponent (*S
 
 DeviceSettingsComponent::DeviceSettingsComponent (SW& sw) : controller (sw)
 {
-    const std::pair<juce::Label*, const char*> headings[] = { { &tunerHeading, "TUNER" }, { &usbAudioHeading, "USB AUDIO" } };
+    const std::pair<juce::Label*, const char*> headings[] = { { &tunerHeading, NEEDS_TRANS ("TUNER") },
+                                                              { &usbAudioHeading, NEEDS_TRANS ("USB AUDIO") } };
     for (const auto& [label, text] : headings)
     {
         PanelStyle::heading (*label);
         label->setText (TRANS (text), juce::dontSendNotification);
     }
     const std::pair<juce::Label*, const char*> rows[] = {
-        { &outputSoundLabel, "OUTPUT SOUND" },       { &calibrationLabel, "CALIBRATION" },
-        { &typeLabel, "TYPE" },                      { &flatLabel, "FLAT" },
-        { &monitorBalanceLabel, "MONITOR BALANCE" }, { &recordingGainLabel, "RECORDING GAIN" },
-        { &loopbackLabel, "LOOPBACK" },
+        { &outputSoundLabel, NEEDS_TRANS ("OUTPUT SOUND") },       { &calibrationLabel, NEEDS_TRANS ("CALIBRATION") },
+        { &typeLabel, NEEDS_TRANS ("TYPE") },                      { &flatLabel, NEEDS_TRANS ("FLAT") },
+        { &monitorBalanceLabel, NEEDS_TRANS ("MONITOR BALANCE") }, { &recordingGainLabel, NEEDS_TRANS ("RECORDING GAIN") },
+        { &loopbackLabel, NEEDS_TRANS ("LOOPBACK") },
     };
     for (const auto& [label, text] : rows)
     {
         PanelStyle::label (*label, 15.0f, juce::Justification::centredRight);
         label->setText (TRANS (text), juce::dontSendNotification);
     }
-    const char* const balanceTexts[] = { "DIRECT", "50", "DAW" };
-    const char* const gainTexts[] = { "-6 dB", "0 dB", "+6 dB" };
+    const char* const balanceTexts[] = { NEEDS_TRANS ("DIRECT"), NEEDS_TRANS ("50"), NEEDS_TRANS ("DAW") };
+    const char* const gainTexts[] = { NEEDS_TRANS ("-6 dB"), NEEDS_TRANS ("0 dB"), NEEDS_TRANS ("+6 dB") };
     for (size_t i = 0; i < 3; ++i)
     {
         PanelStyle::label (balanceScale[i], 13.0f, juce::Justification::centred);
@@ -76,7 +77,7 @@ DeviceSettingsComponent::DeviceSettingsComponent (SW& sw) : controller (sw)
     }
     else
     {
-        const char* const types[] = { "CHROMATIC", "GUITAR", "OPEN A", "OPEN D", "OPEN E", "OPEN G", "DADGAD" };
+        const char* const types[] = { NEEDS_TRANS ("CHROMATIC"), NEEDS_TRANS ("GUITAR"), NEEDS_TRANS ("OPEN A"), NEEDS_TRANS ("OPEN D"), NEEDS_TRANS ("OPEN E"), NEEDS_TRANS ("OPEN G"), NEEDS_TRANS ("DADGAD") };
         for (int i = 0; i < 7; ++i)
             typeBox.addItem (TRANS (types[i]), i + 1);
     }

@@ -41,6 +41,9 @@ void SWUpdaterProgressComponent::firmwareUpdateProgress (int stage, float fracti
 
 void SWUpdaterProgressComponent::applyProgress (int stage, float fraction)
 {
+    // Stages come from several threads: a late transfer notice must not reopen a finished update.
+    if (progress == finished)
+        return;
     switch (stage)
     {
         case 1:

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/IRPropertiesComponent.h"
 #include "app/shell/MainWindow.h"
+#include "app/widgets/SWDialogComponent.h"
 
 namespace
 {
@@ -70,16 +71,7 @@ void showRenameDialog (MainWindow& window)
     const auto entry = pool.getStore().getRoot().getChild (1);
     if (! entry.isValid())
         return;
-    auto* content = new IRPropertiesComponent (entry);
-    content->setSize (352, 128);
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (content);
-    options.dialogTitle = TRANS ("Rename IR");
-    options.dialogBackgroundColour = juce::Colour (28, 32, 38);
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    options.escapeKeyTriggersCloseButton = true;
-    options.componentToCentreAround = &window;
-    options.launchAsync();
+    // The pool's own dialog window, launched without waiting: the picture is taken meanwhile.
+    SWDialogComponent::launch (new IRPropertiesComponent (entry), TRANS ("Rename IR"), 352, 128);
 }
 } // namespace IrScreenSetUps

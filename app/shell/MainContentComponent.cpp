@@ -209,7 +209,7 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
 
     const auto page = navBar.getSelectedPage();
     // Asked before the controller leaves the editor: after that nothing counts as edited.
-    if (page != NavBarComponent::Editor && isShown (editorPage))
+    if (page != NavBarComponent::editorPage && isShown (editorPage))
         editorPage.askBeforeLeaving();
     for (juce::Component* p : { (juce::Component*) &effectPage, (juce::Component*) &patchPage,
                                 (juce::Component*) &editorPage, (juce::Component*) &newsPage,
@@ -220,15 +220,15 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
     bool leaveEditor = connected;
     switch (page)
     {
-        case NavBarComponent::Effect:
+        case NavBarComponent::effectPage:
             addAndMakeVisible (effectPage);
             ControllerCalls::appScreenChange (8);
             break;
-        case NavBarComponent::Patch:
+        case NavBarComponent::patchPage:
             addAndMakeVisible (patchPage);
             ControllerCalls::appScreenChange (9);
             break;
-        case NavBarComponent::Editor:
+        case NavBarComponent::editorPage:
             addAndMakeVisible (editorPage);
             leaveEditor = false;
             if (connected)
@@ -237,10 +237,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
                 editorPage.selectEditingPatchRow (true);
             }
             break;
-        case NavBarComponent::News:
+        case NavBarComponent::newsPage:
             addAndMakeVisible (newsPage);
             break;
-        case NavBarComponent::IR:
+        case NavBarComponent::irPage:
             addAndMakeVisible (irPage);
             ControllerCalls::appScreenChange (11);
             break;

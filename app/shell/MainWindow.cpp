@@ -22,9 +22,12 @@ MainWindow::MainWindow (const juce::String& title)
     setUsingNativeTitleBar (false);
     setContentOwned (new MainContentComponent(), true);
     setResizable (true, true);
-    setResizeLimits (1140, 640, 32768, 32768);
     // The menu bar takes window height: keep the content at its own size.
     setMenuBar (this);
+    // The limits hold for the content: our title bar and in-window menu bar come on top of them.
+    const auto frame = getContentComponentBorder();
+    setResizeLimits (minimumContentWidth + frame.getLeftAndRight(), minimumContentHeight + frame.getTopAndBottom(),
+                     32768, 32768);
     setContentComponentSize (1280, 700);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);

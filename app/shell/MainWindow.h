@@ -11,6 +11,9 @@ class StrumwellLookAndFeel;
 class MainWindow : public juce::DocumentWindow, public juce::MenuBarModel
 {
 public:
+    // The smallest content: the pages are laid out for at least this much.
+    static constexpr int minimumContentWidth = 1140, minimumContentHeight = 640;
+
     explicit MainWindow (const juce::String& title);
     ~MainWindow() override;
 

@@ -6,9 +6,35 @@
 #include "app/shell/EditorScreenSetUps.h"
 #include "library/PatchPoolItem.h"
 
+namespace
+{
+// What each picture waits for: the shown page's rows once connected, the news page and its web
+// view, and the dialog or menu a set-up opens.
+std::vector<ScreenState> withConditions (std::vector<ScreenState> states)
+{
+    using namespace ScreenConditions;
+    const juce::StringArray dialogs { "message", "menu-edit", "message-ja", "preferences", "preferences-japanese",
+                                      "about", "device-settings", "firmware-update", "ir-rename" };
+    for (auto& state : states)
+    {
+        const juce::String page (state.page), name (state.name);
+        if (state.waitFor == DeviceState::Connected)
+            state.shows.push_back ([page] (MainWindow& w) { return pageRowsFilled (w, page); });
+        if (page == "news")
+        {
+            state.shows.push_back (&newsTreeFilled);
+            state.shows.push_back (&newsPageLoaded);
+        }
+        if (dialogs.contains (name))
+            state.shows.push_back (&dialogOnScreen);
+    }
+    return states;
+}
+} // namespace
+
 const std::vector<ScreenState>& screenStates()
 {
-    static const std::vector<ScreenState> states {
+    static const std::vector<ScreenState> states = withConditions ({
         { "no-device", false, "effect", {} },
         { "no-device-news", false, "news", {} },
         { "connected-effect", true, "effect", {}, DeviceState::Connected },
@@ -83,20 +109,13 @@ const std::vector<ScreenState>& screenStates()
         // The showcase device: thirty effects on the server, part of them on the device.
         { "effect-showcase", true, "effect", [] (MainWindow& w) { w.getContent().getEffectPage().getPool().showFirstEffect(); },
           DeviceState::Connected, -1, 0.0, nullptr, 0x6E001500 },
-        // The Japanese news page in the web view, and its tree: that comes with the news list a
-        // moment after the first paint, so it is waited for (bounded).
-        { "news-ja", false, "news",
-          [] (MainWindow& w) {
-              auto& page = w.getContent().getNewsPage();
-              const auto until = juce::Time::getMillisecondCounter() + 10000;
-              while (! page.isNewsLoaded() && juce::Time::getMillisecondCounter() < until)
-                  juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-          },
-          std::nullopt, -1, 0.0, "ja" },
+        // The Japanese news page in the web view, and its tree (which comes with the news list a
+        // moment after the first paint).
+        { "news-ja", false, "news", {}, std::nullopt, -1, 0.0, "ja" },
         // The Editor page in the clip mode with a unit selected, and with the tuner in place of the strip.
         { "editor-clip-selection", true, "editor", EditorScreenSetUps::showClipSelection, DeviceState::Connected },
         { "editor-tuner", true, "editor", EditorScreenSetUps::showTuner, DeviceState::Connected },
-    };
+    });
     return states;
 }
 

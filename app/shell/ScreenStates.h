@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ScreenConditions.h"
 #include "protocol/link/DeviceState.h"
 
 #include <juce_core/juce_core.h>
@@ -24,6 +25,8 @@ struct ScreenState
     const char* language = nullptr;          // stored as the "language" setting before start-up
     uint32_t deviceId = 0;                   // the simulated model; 0: the default one
     const char* firmware = nullptr;          // the simulated device's firmware version; null: its own
+    // What the picture must show once the set-up has run (filled in by screenStates()).
+    std::vector<ScreenConditions::Condition> shows {};
 };
 
 const std::vector<ScreenState>& screenStates();

@@ -7,8 +7,9 @@
 #include <iostream>
 
 ScreenshotTaker::ScreenshotTaker (MainWindow& w, juce::File file, std::optional<DeviceState> state,
-                                  std::function<void (MainWindow&)> s, int timeoutMs)
-    : window (w), target (std::move (file)), waitFor (state), setUp (std::move (s)),
+                                  std::function<void (MainWindow&)> s, std::vector<ScreenConditions::Condition> c,
+                                  int timeoutMs)
+    : window (w), target (std::move (file)), waitFor (state), setUp (std::move (s)), shows (std::move (c)),
       deadline (juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs)
 {
     startTimer (100);
@@ -49,18 +50,33 @@ void ScreenshotTaker::timerCallback()
             finish (writePng (snapshot (window), target) ? 0 : 1);
         return;
     }
-    const bool ready = waitFor ? SW::getInstance()->getState() == *waitFor : window.isShowing();
-    if (! ready)
+    if (! setUpDone)
     {
-        if (waitFor && now >= deadline)
+        const bool ready = waitFor ? SW::getInstance()->getState() == *waitFor : window.isShowing();
+        if (! ready)
         {
-            std::cerr << "screenshot: the device did not reach state " << (int) *waitFor << " in time\n";
-            finish (3);
+            if (now >= deadline)
+            {
+                std::cerr << "screenshot: gave up waiting for "
+                          << (waitFor ? "the device state " + juce::String ((int) *waitFor) : juce::String ("the window"))
+                          << "\n";
+                finish (3);
+            }
+            return;
+        }
+        if (setUp)
+            setUp (window);
+        setUpDone = true;
+    }
+    if (const auto unmet = ScreenConditions::firstUnmet (window, shows); unmet.isNotEmpty())
+    {
+        if (now >= deadline)
+        {
+            std::cerr << "screenshot: gave up waiting for " << unmet << "\n";
+            finish (4);
         }
         return;
     }
-    if (setUp)
-        setUp (window);
     settleUntil = now + 700; // the state's reactions and the dialogs' first paint
 }
 

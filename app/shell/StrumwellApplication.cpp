@@ -115,7 +115,8 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
             *mainWindow, juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshotPath),
             state != nullptr ? state->waitFor
                              : (simulatedDevice != nullptr ? std::optional<DeviceState> (DeviceState::Connected) : std::nullopt),
-            state != nullptr ? state->setUp : nullptr);
+            state != nullptr ? state->setUp : nullptr,
+            state != nullptr ? state->shows : std::vector<ScreenConditions::Condition> {});
     if (options.tourFolder.isNotEmpty())
     {
         const auto here = juce::File::getCurrentWorkingDirectory();

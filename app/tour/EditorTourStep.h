@@ -17,7 +17,7 @@ public:
     using TourStep::TourStep;
 
     juce::String getName() const override { return "editor"; }
-    NavBarComponent::Page getPage() const override { return NavBarComponent::Editor; }
+    NavBarComponent::Page getPage() const override { return NavBarComponent::editorPage; }
     std::vector<TourStage> makeStages() override;
 
 private:

@@ -12,7 +12,7 @@ public:
     using TourStep::TourStep;
 
     juce::String getName() const override { return "effect"; }
-    NavBarComponent::Page getPage() const override { return NavBarComponent::Effect; }
+    NavBarComponent::Page getPage() const override { return NavBarComponent::effectPage; }
     std::vector<TourStage> makeStages() override;
 
 private:

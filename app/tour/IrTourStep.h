@@ -10,7 +10,7 @@ public:
     using TourStep::TourStep;
 
     juce::String getName() const override { return "ir"; }
-    NavBarComponent::Page getPage() const override { return NavBarComponent::IR; }
+    NavBarComponent::Page getPage() const override { return NavBarComponent::irPage; }
     std::vector<TourStage> makeStages() override;
 
 private:

@@ -35,18 +35,18 @@ std::vector<TourStage> NewsTourStep::makeStages()
     stages.push_back ({ "the screen shows the update page's colour", {}, [this] { return viewShowsThePage(); }, 20000 });
     stages.push_back ({ "the view goes with its page",
                         [&bar] {
-                            bar.getButton (NavBarComponent::Effect).triggerClick();
+                            bar.getButton (NavBarComponent::effectPage).triggerClick();
                             return juce::String();
                         },
                         [this, &bar] {
-                            return bar.getSelectedPage() == NavBarComponent::Effect
+                            return bar.getSelectedPage() == NavBarComponent::effectPage
                                    && window.getContent().getShownPage() == &window.getContent().getEffectPage()
                                    && ! near (colourAt (viewArea), updatePageColour());
                         },
                         10000 });
     stages.push_back ({ "the view comes back with its page",
                         [&bar] {
-                            bar.getButton (NavBarComponent::News).triggerClick();
+                            bar.getButton (NavBarComponent::newsPage).triggerClick();
                             return juce::String();
                         },
                         [this] { return viewShowsThePage(); },

@@ -14,7 +14,7 @@ public:
     NewsTourStep (MainWindow& window, SimulatedDevice& device, juce::File serverLog);
 
     juce::String getName() const override { return "news"; }
-    NavBarComponent::Page getPage() const override { return NavBarComponent::News; }
+    NavBarComponent::Page getPage() const override { return NavBarComponent::newsPage; }
     std::vector<TourStage> makeStages() override;
 
     // The colour the fixture's update pages fill the view with.

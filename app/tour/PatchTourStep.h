@@ -13,7 +13,7 @@ public:
     using TourStep::TourStep;
 
     juce::String getName() const override { return "patch"; }
-    NavBarComponent::Page getPage() const override { return NavBarComponent::Patch; }
+    NavBarComponent::Page getPage() const override { return NavBarComponent::patchPage; }
     std::vector<TourStage> makeStages() override;
 
 private:

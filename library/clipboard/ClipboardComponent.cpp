@@ -304,8 +304,14 @@ void ClipboardComponent::cellClicked (int row, int, const juce::MouseEvent& e)
     clickedRow = row;
     repaintRow (row);
     repaintRow (previous);
-    if (e.mods.isPopupMenu())
+    if (isRowMenuClick (e.mods))
         showRowMenu (row);
+}
+
+bool ClipboardComponent::isRowMenuClick (const juce::ModifierKeys& mods)
+{
+    // Linux: JUCE's popup test knows only the right button; the control key counts too, as in the pools.
+    return mods.isPopupMenu() || mods.isCtrlDown();
 }
 
 void ClipboardComponent::selectedRowsChanged (int lastRow)

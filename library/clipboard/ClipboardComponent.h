@@ -56,6 +56,8 @@ public:
 
     juce::Image makeClipIcon (const ClipData& clip);
     void showRowMenu (int row);
+    // A click that opens the row menu: the right button, or any click with Ctrl held.
+    static bool isRowMenuClick (const juce::ModifierKeys& mods);
     void deleteClip (int menuResult, int row);
     void renameClip (int columnId, int row, juce::String text);
 

@@ -4,6 +4,7 @@
 #include "online/ServerModel.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace
 {
@@ -38,12 +39,16 @@ EffectPoolComponent::EffectPoolComponent (SW& controller) : sw (controller)
     tree.setColour (juce::TreeView::selectedItemBackgroundColourId, bandColour);
     tree.setColour (juce::TreeView::dragAndDropIndicatorColourId, dropColour);
     addAndMakeVisible (infoPanel);
+    addChildComponent (loadingIndicator);
     sw.addListener (this);
 }
 
 EffectPoolComponent::~EffectPoolComponent()
 {
     sw.removeListener (this);
+    // The copy ends within the controller's own limits; its report finds the pool gone.
+    if (loader.joinable())
+        loader.join();
     tree.setRootItem (nullptr);
     rootItem.reset(); // before the panel its rows point at
 }
@@ -170,48 +175,88 @@ void EffectPoolComponent::updateMarks (juce::ValueTree node)
     setMarks (node, entry.availability, entry.supported);
 }
 
-std::vector<juce::ValueTree> EffectPoolComponent::selectedNodes() const
+void EffectPoolComponent::getSelectedTrees (juce::OwnedArray<juce::ValueTree>& out) const
 {
-    std::vector<juce::ValueTree> nodes;
     for (int i = 0; i < tree.getNumSelectedItems(); ++i)
         if (auto* item = dynamic_cast<EffectPoolItem*> (tree.getSelectedItem (i)))
-            nodes.push_back (item->getNode());
-    return nodes;
+            out.add (new juce::ValueTree (item->getNode()));
 }
 
 bool EffectPoolComponent::isEffectSelected (int effectId) const
 {
-    for (const auto& node : selectedNodes())
-        if ((int) node[idId] == effectId)
+    juce::OwnedArray<juce::ValueTree> nodes;
+    getSelectedTrees (nodes);
+    for (const auto* node : nodes)
+        if ((int) (*node)[idId] == effectId)
             return true;
     return false;
 }
 
 void EffectPoolComponent::loadSelectionToDevice()
 {
-    const auto nodes = selectedNodes();
+    if (loading.load())
+        return;
+    juce::OwnedArray<juce::ValueTree> nodes;
+    getSelectedTrees (nodes);
     const auto* model = sw.getCurrentModel();
     std::vector<VdlEffect*> effects;
-    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
+    for (int i = nodes.size(); --i >= 0;)
     {
         // A selected group loads nothing by itself.
-        if (node->getNumChildren() > 0 || model == nullptr)
+        if (nodes[i]->getNumChildren() > 0 || model == nullptr)
             continue;
-        if (auto* fx = model->effects.findById ((uint32_t) (int) (*node)[idId]))
+        if (auto* fx = model->effects.findById ((uint32_t) (int) (*nodes[i])[idId]))
             effects.push_back (fx);
     }
-    // The controller leaves out what the device cannot run or already holds.
-    sw.addEffects (effects);
+    // The controller leaves out what the device cannot run or already holds; an empty list
+    // returns at once.
+    if (effects.empty())
+    {
+        sw.addEffects (effects);
+        return;
+    }
+    if (loader.joinable())
+        loader.join(); // the previous load has posted its report: the thread is ending
+    loading = true;
+    infoPanel.getLoadButton().setEnabled (false);
+    loadingIndicator.setVisible (true);
+    loadingIndicator.toFront (false);
+    try
+    {
+        loader = std::thread ([this, effects, safe = self] {
+            sw.addEffects (effects);
+            juce::MessageManager::callAsync ([safe] {
+                if (safe != nullptr)
+                    safe->loadFinished();
+            });
+        });
+    }
+    catch (const std::system_error&)
+    {
+        sw.addEffects (effects); // no thread to be had: the copy waits here, as it always did
+        loadFinished();
+    }
+}
+
+void EffectPoolComponent::loadFinished()
+{
+    loading = false;
+    loadingIndicator.setVisible (false);
+    if (rootItem != nullptr)
+        updateMarks (rootItem->getNode());
+    infoPanel.refresh();
+    repaint();
 }
 
 void EffectPoolComponent::deleteSelectedNodes()
 {
-    auto nodes = selectedNodes();
-    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
+    juce::OwnedArray<juce::ValueTree> nodes;
+    getSelectedTrees (nodes);
+    for (int i = nodes.size(); --i >= 0;)
     {
-        auto parent = node->getParent();
+        auto parent = nodes[i]->getParent();
         if (parent.isValid())
-            parent.removeChild (*node, &undoManager);
+            parent.removeChild (*nodes[i], &undoManager);
     }
 }
 
@@ -283,4 +328,5 @@ void EffectPoolComponent::resized()
     const auto w = getWidth(), h = getHeight();
     tree.setBounds (8, 48, w - 8, h - 240);
     infoPanel.setBounds (0, h - 188, w, 188);
+    loadingIndicator.setBounds (tree.getBounds().withSizeKeepingCentre (100, 100));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/widgets/LoadingIndicatorComponent.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "library/effects/EffectPoolInfoComponent.h"
 #include "library/effects/EffectPoolItem.h"
@@ -7,8 +8,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class SW;
@@ -42,7 +45,14 @@ public:
     void deviceStateChanged() override;
     void effectListChanged() override;
 
+    // Appends a copy of the node of every selected item, in the view's selection order (a group
+    // and its effects may both be there).
+    void getSelectedTrees (juce::OwnedArray<juce::ValueTree>& out) const;
+    // The controller's copy blocks its caller for the whole write: it runs on a worker thread
+    // behind the busy indicator, and the marks follow on the message thread when it is done.
+    // Refused while a load runs.
     void loadSelectionToDevice();
+    bool isLoading() const { return loading.load(); }
     bool isEffectSelected (int effectId) const;
     void refresh();
     void updateMarks (juce::ValueTree node);
@@ -60,15 +70,19 @@ public:
     EffectPoolItem* getRootItem() { return rootItem.get(); }
     EffectPoolInfoComponent& getInfoPanel() { return infoPanel; }
     juce::UndoManager& getUndoManager() { return undoManager; }
+    LoadingIndicatorComponent& getLoadingIndicator() { return loadingIndicator; }
 
 private:
-    std::vector<juce::ValueTree> selectedNodes() const;
     Entry entryOf (const VdlEffect& effect) const; // under the data lock
+    void loadFinished();
 
     SW& sw;
     juce::TreeView tree;
     std::unique_ptr<EffectPoolItem> rootItem;
     EffectPoolInfoComponent infoPanel { this };
     juce::UndoManager undoManager { 30000, 30 };
+    LoadingIndicatorComponent loadingIndicator;
     juce::Component::SafePointer<EffectPoolComponent> self { this };
+    std::atomic<bool> loading { false };
+    std::thread loader; // the running load; joined before the next one and in the destructor
 };

@@ -82,7 +82,7 @@ void EffectPoolInfoComponent::setEffect (int id)
             loadButton.setVisible (true);
             description.setVisible (true);
             version.setVisible (true);
-            loadButton.setEnabled (availability == 1 || availability == 2);
+            loadButton.setEnabled ((availability == 1 || availability == 2) && ! owner->isLoading());
         }
     }
     repaint();

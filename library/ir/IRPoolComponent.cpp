@@ -17,7 +17,7 @@ IRPoolComponent::IRPoolComponent (SW& controller, juce::File documentsFolder, ju
                                   std::function<void (const juce::String&)> showProblem)
     : PoolPanelComponent (PoolTraits::irPool(), std::move (documentsFolder), undoManager, poolClock),
       sw (controller),
-      runDialog (run ? std::move (run) : RunDialog (&PanelDialogs::runInDialogWindow)),
+      runDialog (run ? std::move (run) : RunDialog (&PoolPanelComponent::runPoolDialog)),
       clock (std::move (poolClock))
 {
     if (! showProblem)

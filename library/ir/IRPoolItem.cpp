@@ -77,7 +77,8 @@ void IRPoolItem::filesDropped (const juce::StringArray& files, int insertIndex)
 bool IRPoolItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
 {
     const auto description = details.description.toString();
-    if (isIR() || ! mightContainSubItems())
+    // An IR, or a closed or empty group, takes nothing: entries go beside it.
+    if (isIR() || ! showsSubItems())
         return false;
     if (description == groupItem)
         return ! isGroupNode();
@@ -86,12 +87,7 @@ bool IRPoolItem::isInterestedInDragSource (const juce::DragAndDropTarget::Source
 
 void IRPoolItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int insertIndex)
 {
-    moveItems (*owner, details.description.toString() == irItem || details.description.toString() == groupItem
-                           ? node : juce::ValueTree(), insertIndex);
-}
-
-void IRPoolItem::moveItems (IRPoolComponent& pool, juce::ValueTree newParent, int insertIndex)
-{
-    if (newParent.isValid())
-        pool.moveSelection (newParent, insertIndex);
+    const auto description = details.description.toString();
+    if (description == irItem || description == groupItem)
+        moveSelectionHere (insertIndex);
 }

@@ -27,7 +27,6 @@ public:
     void handleMenuResult (int id) override;
     void showRenameDialog();
     bool isIR() const;
-    static void moveItems (IRPoolComponent& pool, juce::ValueTree newParent, int insertIndex);
 
 protected:
     std::unique_ptr<PoolPanelItem> createSubItem (juce::ValueTree child) override;

@@ -1,6 +1,12 @@
 #include "library/pool/PoolPanelComponent.h"
 
+#include "app/dialogs/ModalDialog.h"
 #include "library/pool/PoolPanelItem.h"
+
+int PoolPanelComponent::runPoolDialog (juce::Component* content, const juce::String& title, int width, int height)
+{
+    return ModalDialog::run (content, title, width, height);
+}
 
 PoolPanelComponent::PoolPanelComponent (const PoolTraits& traits, juce::File documentsFolder,
                                         juce::UndoManager& undoManager, PoolClock clock)
@@ -90,11 +96,9 @@ void PoolPanelComponent::deleteSelection()
 
 void PoolPanelComponent::moveSelection (juce::ValueTree newParent, int insertIndex)
 {
-    const auto nodes = PoolStore::selectedTrees (getSelection());
-    const auto openness = tree.getOpennessState (false);
-    store.moveSelection (nodes, newParent, insertIndex);
-    if (openness != nullptr)
-        tree.restoreOpennessState (*openness, false);
+    juce::OwnedArray<juce::ValueTree> nodes;
+    appendSelectedTrees (nodes);
+    PoolPanelItem::moveItems (tree, nodes, std::move (newParent), insertIndex, &undo);
 }
 
 void PoolPanelComponent::appendSelectedTrees (juce::OwnedArray<juce::ValueTree>& out) const

@@ -23,6 +23,10 @@ public:
     using RunDialog = PanelDialogs::Run;
 
     PoolPanelComponent (const PoolTraits& traits, juce::File documents, juce::UndoManager& undoManager, PoolClock clock);
+
+    // The pools' Properties and Rename dialogs: the program's dialog window (24-pixel title bar,
+    // its close button hidden), waited for; returns the modal result.
+    static int runPoolDialog (juce::Component* content, const juce::String& title, int width, int height);
     // Releases the tree and the drag-out holding folder.
     ~PoolPanelComponent() override;
 

@@ -53,6 +53,33 @@ void PoolPanelItem::refreshSubItems()
         addSubItem (createSubItem (child).release());
 }
 
+void PoolPanelItem::moveItems (juce::TreeView& view, juce::OwnedArray<juce::ValueTree>& nodes, juce::ValueTree newParent,
+                               int insertIndex, juce::UndoManager* undoManager)
+{
+    auto* pool = view.findParentComponentOfClass<PoolPanelComponent>();
+    if (nodes.isEmpty() || pool == nullptr)
+        return;
+    jassert (undoManager == nullptr || undoManager == &pool->getStore().getUndoManager());
+    juce::ignoreUnused (undoManager);
+    std::vector<juce::ValueTree> list;
+    for (auto* node : nodes)
+        list.push_back (*node);
+    const auto openness = view.getOpennessState (false);
+    pool->getStore().moveSelection (list, newParent, insertIndex);
+    if (openness != nullptr)
+        view.restoreOpennessState (*openness, false);
+}
+
+void PoolPanelItem::moveSelectionHere (int insertIndex)
+{
+    if (auto* view = getOwnerView())
+    {
+        juce::OwnedArray<juce::ValueTree> nodes;
+        panel->appendSelectedTrees (nodes);
+        moveItems (*view, nodes, node, insertIndex, undoManager);
+    }
+}
+
 bool PoolPanelItem::isPopupClick (const juce::MouseEvent& e)
 {
     return e.mods.isPopupMenu() || e.mods.isCtrlDown();

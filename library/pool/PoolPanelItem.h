@@ -40,12 +40,22 @@ public:
     // Linux: JUCE's popup test knows only the right button; the control key counts too.
     static bool isPopupClick (const juce::MouseEvent& e);
 
+    // Moves the nodes under newParent at insertIndex, keeping their order and the tree's
+    // openness: the pool's store does the move in one transaction that also removes the groups
+    // left empty and saves. undoManager must be the pool's (the store records there).
+    static void moveItems (juce::TreeView& view, juce::OwnedArray<juce::ValueTree>& nodes, juce::ValueTree newParent,
+                           int insertIndex, juce::UndoManager* undoManager);
+
 protected:
     virtual std::unique_ptr<PoolPanelItem> createSubItem (juce::ValueTree child) = 0;
     // What a double click opens.
     virtual void openDialog() = 0;
 
     bool isEntryNode() const;
+    // Only an open group (or root) that shows its entries takes entries dropped among them.
+    bool showsSubItems() const { return getNumSubItems() > 0; }
+    // A move of the pool's selection under this item's node.
+    void moveSelectionHere (int insertIndex);
     bool isGroupNode() const;
     bool hasPoolExtension (const juce::String& path) const;
     // Files dropped on a group land at its place in front of it, not inside it.

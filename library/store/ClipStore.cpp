@@ -29,7 +29,7 @@ juce::ValueTree ClipStore::readIndex (const void* data, size_t size, juce::Strin
     for (const auto& child : read)
         if (child.getNumChildren() != 0)
         {
-            error = "a clip node has children";
+            error = TRANS ("a clip node has children");
             return {};
         }
     return read;
@@ -55,8 +55,8 @@ void ClipStore::load()
     if (file.exists() || file.isSymbolicLink())
     {
         juce::MemoryBlock bytes;
-        juce::String error;
         const auto loaded = BoundedFileReader::read (file, BoundedFileReader::indexFileLimit, bytes);
+        juce::String error;
         if (loaded.wasOk())
             read = readIndex (bytes.getData(), bytes.getSize(), error);
         else
@@ -65,12 +65,14 @@ void ClipStore::load()
         {
             const auto aside = file.getSiblingFile ("Clips.db.damaged-" + juce::String (clock.millis())).getNonexistentSibling (false);
             if (PoolFiles::moveTo (file, aside).wasOk())
-                tell ("The Clipboard's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
-                      + "\" and an empty Clipboard started.");
+                tell (TRANS ("The Clipboard's index was damaged (%1). It has been kept as \"%2\" and an empty Clipboard started.")
+                          .replace ("%1", error)
+                          .replace ("%2", aside.getFileName()));
             else
             {
                 saveRefused = true;
-                tell ("The Clipboard's index was damaged (" + error + ") and could not be set aside; changes will not be saved.");
+                tell (TRANS ("The Clipboard's index was damaged (%1) and could not be set aside; changes will not be saved.")
+                          .replace ("%1", error));
             }
         }
     }
@@ -91,7 +93,8 @@ bool ClipStore::save()
             return PoolFiles::readsBackEqual (temporary, image.getData(), image.getDataSize());
         });
     if (written.failed())
-        tell ("The Clipboard's index could not be written; the previous one was kept. " + written.getErrorMessage());
+        tell (TRANS ("The Clipboard's index could not be written; the previous one was kept.") + " "
+              + written.getErrorMessage());
     return written.wasOk();
 }
 

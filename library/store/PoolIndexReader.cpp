@@ -28,7 +28,7 @@ juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& 
     juce::String type;
     if (! readString (in, type) || type.isEmpty())
     {
-        error = "a node type is missing or cut off";
+        error = TRANS ("a node type is missing or cut off");
         return {};
     }
     const bool known = depth == 0 ? type == traits.rootType.toString()
@@ -36,7 +36,8 @@ juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& 
                                     : type == traits.itemType.toString();
     if (! known)
     {
-        error = depth == 0 ? "the root is not \"" + traits.rootType.toString() + "\"" : "unexpected node \"" + type + "\"";
+        error = depth == 0 ? TRANS ("the root is not \"%1\"").replace ("%1", traits.rootType.toString())
+                           : TRANS ("unexpected node \"%1\"").replace ("%1", type);
         return {};
     }
 
@@ -45,7 +46,7 @@ juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& 
     // Each property needs at least its name's terminator and the value's length byte.
     if (! readCompressedInt (in, numProperties) || numProperties < 0 || (size_t) numProperties * 2 > in.left())
     {
-        error = "a property count does not fit the file";
+        error = TRANS ("a property count does not fit the file");
         return {};
     }
     for (int i = 0; i < numProperties; ++i)
@@ -54,7 +55,7 @@ juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& 
         juce::var value;
         if (! readString (in, name) || ! isPropertyName (name) || ! readVar (in, value))
         {
-            error = "a property of \"" + type + "\" is damaged";
+            error = TRANS ("a property of \"%1\" is damaged").replace ("%1", type);
             return {};
         }
         node.setProperty (juce::Identifier (name), value, nullptr);
@@ -63,12 +64,12 @@ juce::ValueTree PoolIndexReader::readNode (Cursor& in, int depth, juce::String& 
     int numChildren = 0;
     if (! readCompressedInt (in, numChildren) || numChildren < 0 || (size_t) numChildren * 3 > in.left())
     {
-        error = "a child count does not fit the file";
+        error = TRANS ("a child count does not fit the file");
         return {};
     }
     if (numChildren > 0 && type == traits.itemType.toString())
     {
-        error = "a \"" + type + "\" node has children";
+        error = TRANS ("a \"%1\" node has children").replace ("%1", type);
         return {};
     }
     for (int i = 0; i < numChildren; ++i)

@@ -61,8 +61,8 @@ void PoolStore::load()
     if (file.exists() || file.isSymbolicLink())
     {
         juce::MemoryBlock bytes;
-        juce::String error;
         const auto read = BoundedFileReader::read (file, BoundedFileReader::indexFileLimit, bytes);
+        juce::String error;
         if (read.wasOk())
             tree = PoolIndexReader (traits).read (bytes.getData(), bytes.getSize(), error);
         else
@@ -73,12 +73,14 @@ void PoolStore::load()
                                    .getNonexistentSibling (false);
             const auto moved = PoolFiles::moveTo (file, aside);
             if (moved.wasOk())
-                damage = "The library's index was damaged (" + error + "). It has been kept as \"" + aside.getFileName()
-                         + "\" and a new index started.";
+                damage = TRANS ("The library's index was damaged (%1). It has been kept as \"%2\" and a new library started.")
+                             .replace ("%1", error)
+                             .replace ("%2", aside.getFileName());
             else
             {
                 saveRefused = true;
-                damage = "The library's index was damaged (" + error + ") and could not be set aside; changes will not be saved.";
+                damage = TRANS ("The library's index was damaged (%1) and could not be set aside; changes will not be saved.")
+                             .replace ("%1", error);
             }
         }
     }
@@ -92,8 +94,9 @@ void PoolStore::load()
     const int recovered = PoolRecovery::run (traits, folder, root).recovered;
     if (damage.isNotEmpty())
         tell (damage
-              + (recovered > 0 ? " The " + juce::String (recovered) + " files of the library are in the group \""
-                                     + PoolRecovery::recoveredGroupName + "\"."
+              + (recovered > 0 ? " " + TRANS ("The %1 files of the library are in the group \"%2\".")
+                                           .replace ("%1", juce::String (recovered))
+                                           .replace ("%2", PoolRecovery::recoveredGroupName)
                                : juce::String()));
     if (recovered > 0)
         saveIndex();
@@ -111,7 +114,8 @@ bool PoolStore::saveIndex()
             return PoolFiles::readsBackEqual (temporary, image.getData(), image.getDataSize());
         });
     if (written.failed())
-        tell ("The library's index could not be written; the previous one was kept. " + written.getErrorMessage());
+        tell (TRANS ("The library's index could not be written; the previous one was kept.") + " "
+              + written.getErrorMessage());
     return written.wasOk();
 }
 

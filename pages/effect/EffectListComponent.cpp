@@ -392,7 +392,9 @@ void EffectListComponent::showProperties (int32_t effectId)
 
 bool EffectListComponent::isInterestedInDragSource (const SourceDetails& details)
 {
-    return details.description.toString() == "EffectPoolItem" && details.description.isString();
+    // A drop loads as the pool's button does: not while a load runs.
+    return details.description.toString() == "EffectPoolItem" && details.description.isString()
+           && (pool == nullptr || ! pool->isLoading());
 }
 
 void EffectListComponent::itemDragEnter (const SourceDetails&)
@@ -409,7 +411,7 @@ void EffectListComponent::itemDragExit (const SourceDetails&)
 
 void EffectListComponent::itemDropped (const SourceDetails& details)
 {
-    if (details.description.toString() != "EffectPoolItem" || pool == nullptr)
+    if (details.description.toString() != "EffectPoolItem" || pool == nullptr || pool->isLoading())
         return;
     pool->loadSelectionToDevice();
     deselectAllRows();

@@ -93,7 +93,8 @@ void IRListComponent::refresh()
             row.effectId = entry->id;
             if (k < slots.size())
                 row.name = slots[k].name;
-            // The device's own usage bits count too: its IR entries are no model effects.
+            // The device's own usage bits count too: usage counts come from the model's effect
+            // list, which holds no device IRs, so the count alone would never mark a slot.
             row.inUse = entry->usageCount != 0 || data.isIrSlotUsed ((unsigned) rows.size());
             ++k;
             rows.push_back (row);

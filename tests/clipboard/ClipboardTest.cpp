@@ -254,6 +254,20 @@ TEST (Clipboard, TheGettersFollowTheSelection)
     EXPECT_FALSE (panel.isSelectedClipCompatible());
 }
 
+TEST (Clipboard, ARightClickOrACtrlClickOpensTheRowMenu)
+{
+    using M = juce::ModifierKeys;
+    const std::pair<int, bool> cases[] = {
+        { M::rightButtonModifier, true },
+        { M::leftButtonModifier | M::ctrlModifier, true },
+        { M::ctrlModifier, true },
+        { M::leftButtonModifier, false },
+        { M::leftButtonModifier | M::shiftModifier, false },
+    };
+    for (const auto& [flags, menu] : cases)
+        EXPECT_EQ (ClipboardComponent::isRowMenuClick (M (flags)), menu) << flags;
+}
+
 TEST (Clipboard, RenamingRewritesTheFileUnderItsOldName)
 {
     ClipboardRig rig;

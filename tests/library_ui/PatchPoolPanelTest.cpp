@@ -104,6 +104,28 @@ TEST (PatchPoolPanel, DropTargetsRefuseNestingAndPatchesTakeNothing)
     EXPECT_FALSE (group->isInterestedInFileDrag ({ "/x/a.vptc", "/x/b.wav" }));
 }
 
+TEST (PatchPoolPanel, AClosedGroupTakesOnlyDeviceRowsAndPoolEntriesGoBesideIt)
+{
+    PoolPanelRig rig;
+    auto* group = rig.item ("Clean Sounds");
+    ASSERT_TRUE (group->isInterestedInDragSource (drag ("PatchPoolItem"))) << "open, it shows its patches";
+    group->setOpen (false);
+    ASSERT_GT (group->getNode().getNumChildren(), 0);
+    for (const char* description : { "PatchPoolItem", "PatchPoolItemIncompatible", "PatchPoolGroup" })
+        EXPECT_FALSE (group->isInterestedInDragSource (drag (description))) << description;
+    EXPECT_TRUE (group->isInterestedInDragSource (drag ("PatchListRows")));
+
+    // The tree then offers the drop to the root, at the group's place: beside it, not into it.
+    const auto root = rig.panel->getStore().getRoot();
+    const int groupIndex = root.indexOf (group->getNode());
+    const int inside = group->getNode().getNumChildren();
+    rig.selectOnly ({ rig.item ("Heavy") });
+    rig.panel->getRootItem()->itemDropped (drag ("PatchPoolGroup"), groupIndex);
+    EXPECT_EQ (root.getChildWithProperty ("name", "Clean Sounds").getNumChildren(), inside);
+    EXPECT_EQ (root.indexOf (root.getChildWithProperty ("name", "Heavy")) + 1,
+               root.indexOf (root.getChildWithProperty ("name", "Clean Sounds"))) << "in front of the group";
+}
+
 TEST (PatchPoolPanel, AMoveOntoAGroupMovesPatchesOnlyAndOneUndoRestoresIt)
 {
     PoolPanelRig rig;

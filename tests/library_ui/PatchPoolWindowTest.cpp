@@ -1,5 +1,7 @@
 #include "PoolPanelRig.h"
 
+#include "app/dialogs/IRPropertiesComponent.h"
+#include "app/dialogs/PatchGroupPropertiesComponent.h"
 #include "app/dialogs/PatchPropertiesComponent.h"
 #include "app/look/StrumwellLookAndFeel.h"
 #include "protocol/patch/PatchBlock.h"
@@ -69,5 +71,40 @@ TEST (PatchPoolWindow, PropertiesRenameFileAndIndexAndUndoRestoresThem)
     EXPECT_TRUE (index.getRoot().getChildWithProperty ("name", "Lead").isValid());
     window.clearContentComponent();
     window.setLookAndFeel (nullptr);
+}
+
+// The pools' dialogs in the program's dialog window: a 24-pixel title bar without its close button.
+TEST (PatchPoolWindow, PropertiesAndRenameDialogsHaveTheShortTitleBarWithoutAClose)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display";
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    PoolPanelRig rig;
+    StrumwellLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    const std::pair<juce::Component*, const char*> dialogs[] = {
+        { new PatchGroupPropertiesComponent (rig.item ("Heavy")->getNode()), "Patch Group Properties" },
+        { new IRPropertiesComponent (juce::ValueTree ("IR", { { "name", "Room" }, { "filename", "Room.wav" } })), "Rename IR" },
+    };
+    for (const auto& [content, title] : dialogs)
+    {
+        auto seen = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (500, [seen, title = juce::String (title)] {
+            auto* manager = juce::ModalComponentManager::getInstance();
+            auto* window = manager->getNumModalComponents() > 0
+                               ? dynamic_cast<juce::DialogWindow*> (manager->getModalComponent (0)) : nullptr;
+            if (window == nullptr)
+                return;
+            *seen = true;
+            EXPECT_EQ (window->getTitleBarHeight(), 24) << title;
+            EXPECT_TRUE (window->getCloseButton() == nullptr || ! window->getCloseButton()->isVisible()) << title;
+            EXPECT_FALSE (window->isResizable()) << title;
+            window->exitModalState (0);
+        });
+        juce::Timer::callAfterDelay (10000, [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
+        EXPECT_EQ (PoolPanelComponent::runPoolDialog (content, title, 352, 176), 0);
+        EXPECT_TRUE (*seen) << title << ": no dialog window";
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 } // namespace strumwell::test

@@ -33,6 +33,8 @@ protected:
     void SetUp() override
     {
         clearFolders();
+        // One model whose patch archive is missing: its failure must not take the others along.
+        server.setNotFound (trxPath + "patches/TRX5_AllPatch.zip");
         setDebugLogSink ([this] (const std::string& line) {
             std::lock_guard<std::mutex> guard (logLock);
             logLines.push_back (line);
@@ -180,7 +182,9 @@ TEST_F (EmulationDataTest, OfflineTheCachedListMakesEveryModelAvailable)
 TEST_F (EmulationDataTest, ServerInTheFailedStateGivesTheListWithoutModels)
 {
     auto& c = connect();
+    // Either language's list: an earlier test of the process may have left Japanese settings.
     server.setNotFound ("/archive/STRUMWELL/" + newsListNameEnglish);
+    server.setNotFound ("/archive/STRUMWELL/" + newsListNameJapanese);
     c.Start();
     for (int i = 0; i < 200 && c.getStatus() != ServerStatus::Failed; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));

@@ -5,6 +5,7 @@
 #include "pages/editor/tiles/EffectPedalComponent.h"
 #include "pages/editor/tiles/PedalTilePainter.h"
 #include "support/ControllerRig.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -104,12 +105,32 @@ TEST_F (PedalTile, KnobsTakeTheirRangeFromTheParameter)
     t->setInfo (tileWith (1 << 6, { faderless, knob ("Dummy", 0, 0) }));
     EXPECT_FALSE (t->getKnob (0).isSymmetricSkew());
     EXPECT_FALSE (t->getKnob (1).isVisible());
-    EXPECT_FALSE (t->getKnob (2).isVisible()) << "no record, nothing to turn";
+    EXPECT_TRUE (t->getKnob (2).isVisible()) << "no record: shown, but turning it changes nothing";
     t->setInfo (tileWith (0, { knob ("Gain", 50, 100) }));
     EXPECT_FALSE (t->getKnob (0).isSymmetricSkew());
     EXPECT_TRUE (t->getFootSwitch().isVisible());
     t->setInfo ({});
     EXPECT_FALSE (t->getFootSwitch().isVisible());
+}
+
+TEST_F (PedalTile, AnEmptySlotShowsFourKnobsThatChangeNothing)
+{
+    // As the controller fills an empty slot: four records without a parameter behind them.
+    auto t = tile (0, tileWith (1 << 0, { knob ("Dummy", 0, 0), knob ("Dummy", 0, 0), knob ("Dummy", 0, 0),
+                                          knob ("Dummy", 0, 0) }));
+    rig.device().clearReceived();
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& knob = t->getKnob (k);
+        EXPECT_TRUE (knob.isVisible()) << k;
+        knob.setValue (0.7, juce::sendNotificationSync);
+        knob.setValue (0.2, juce::sendNotificationSync);
+    }
+    strumwell::test::runMessageLoopUntil ([] { return false; }, 200);
+    EXPECT_TRUE (rig.device().getReceived().empty()) << "an inert knob sends nothing";
+    t->setInfo (tileWith (1 << 0));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE (t->getKnob (k).isVisible()) << "no records at all: " << k;
 }
 
 TEST_F (PedalTile, LayoutScalesWithTheWidth)

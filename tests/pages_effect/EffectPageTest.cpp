@@ -134,6 +134,7 @@ TEST_F (EffectPageDevice, DropOntoAFullDeviceReportsFullStorage)
     list.itemDropped ({ "EffectPoolItem", &pool, {} });
 
     EXPECT_TRUE (delegate.waitFor ("storageFull:0"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! pool.isLoading(); }, 20000));
     EXPECT_TRUE (deviceFile ("SHPLATE.VD2").empty());
     EXPECT_EQ (installedByte (plate), -1);
     settle();
@@ -146,6 +147,7 @@ TEST_F (EffectPageDevice, DropOntoAFullDeviceReportsFullStorage)
     pool.getTree().clearSelectedItems();
     plateRow->setSelected (true, false);
     list.itemDropped ({ "EffectPoolItem", &pool, {} });
+    EXPECT_TRUE (pumpUntil ([&] { return ! pool.isLoading(); }, 20000));
     EXPECT_EQ (installedByte (plate), 1);
     EXPECT_TRUE (pumpUntil ([&] {
         for (const auto& r : page->getList().getRows())

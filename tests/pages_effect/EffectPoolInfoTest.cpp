@@ -87,6 +87,7 @@ TEST_F (EffectPoolInfo, TheButtonLoadsTheWholeSelection)
     ASSERT_EQ (panel().getEffectId(), (int) plate);
     panel().getLoadButton().triggerClick();
     EXPECT_TRUE (pumpUntil ([this] { return ! deviceFile ("SHROOM.VD2").empty(); }));
+    EXPECT_TRUE (pumpUntil ([this] { return ! pool->isLoading(); }, 20000));
     EXPECT_FALSE (deviceFile ("SHPLATE.VD2").empty());
     EXPECT_EQ (installedByte (0x06000212), 1);
 }

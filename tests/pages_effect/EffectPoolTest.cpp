@@ -2,6 +2,8 @@
 
 #include "controller/core/SW.h"
 #include "library/effects/EffectPoolComponent.h"
+#include "pages/effect/EffectListComponent.h"
+#include "sim/SimulatedDevice.h"
 #include "protocol/support/ApplicationProperties.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,7 @@ TEST_F (EffectPoolDevice, LoadsExactlyTheSelectedEffectRows)
     select (*pool, { reverb, effectItem (*pool, plate), effectItem (*pool, shimmer),
                      effectItem (*pool, gate) });
     pool->loadSelectionToDevice();
+    EXPECT_TRUE (pumpUntil ([this] { return ! pool->isLoading(); }, 20000));
 
     EXPECT_FALSE (deviceFile ("SHPLATE.VD2").empty());
     EXPECT_FALSE (deviceFile ("SHGATE.VD2").empty());
@@ -219,6 +222,43 @@ TEST_F (EffectPoolDevice, LoadsExactlyTheSelectedEffectRows)
     EXPECT_EQ (installedByte (shimmer), -1);
     EXPECT_EQ (installedByte (0x06000212), -1);
     EXPECT_TRUE (pumpUntil ([&] { return marks (effectItem (*pool, plate)->getNode()).isEmpty(); }));
+}
+
+TEST_F (EffectPoolDevice, ASlowLoadLeavesTheMessageThreadRunningAndShowsItsResult)
+{
+    using namespace showcaseIds;
+    rig.device().delayReplyTo (SimulatedDevice::makerKey ({ 0x60, 0x09 }), 1500); // the flush: a slow copy
+    select (*pool, { effectItem (*pool, plate) });
+    EffectListComponent list (sw(), pool.get());
+
+    // Counts only while the copy runs: a blocked message thread would count nothing.
+    struct Ticks : juce::Timer
+    {
+        explicit Ticks (EffectPoolComponent& p) : pool (p) {}
+        void timerCallback() override { count += pool.isLoading() ? 1 : 0; }
+        EffectPoolComponent& pool;
+        int count = 0;
+    } ticks (*pool);
+    ticks.startTimer (20);
+
+    pool->loadSelectionToDevice();
+    ASSERT_TRUE (pool->isLoading());
+    EXPECT_TRUE (pool->getLoadingIndicator().isVisible());
+    EXPECT_EQ (pool->getLoadingIndicator().getBounds().getCentre(), pool->getTree().getBounds().getCentre());
+    // While it runs, another load (the button, a drop on the effect list) is refused.
+    select (*pool, { effectItem (*pool, gate) });
+    EXPECT_FALSE (pool->getInfoPanel().getLoadButton().isEnabled());
+    EXPECT_FALSE (list.isInterestedInDragSource ({ "EffectPoolItem", pool.get(), {} }));
+    pool->loadSelectionToDevice();
+
+    EXPECT_TRUE (pumpUntil ([this] { return ! pool->isLoading(); }, 20000));
+    EXPECT_GT (ticks.count, 10) << "the message thread ran during the copy";
+    EXPECT_FALSE (pool->getLoadingIndicator().isVisible());
+    EXPECT_FALSE (deviceFile ("SHPLATE.VD2").empty());
+    EXPECT_TRUE (marks (effectItem (*pool, plate)->getNode()).isEmpty()) << "the loaded effect shows as on the device";
+    settle();
+    EXPECT_TRUE (deviceFile ("SHGATE.VD2").empty()) << "the load asked for while the first ran was refused";
+    EXPECT_TRUE (list.isInterestedInDragSource ({ "EffectPoolItem", pool.get(), {} }));
 }
 
 class EffectPoolWithoutModel : public EffectListFixture

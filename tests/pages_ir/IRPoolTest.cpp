@@ -136,6 +136,13 @@ TEST_F (PoolTest, AGroupIsNeverPutIntoAGroup)
     EXPECT_TRUE (rig.panel->getRootItem()->isInterestedInDragSource (drag ("IRPoolGroup")));
     EXPECT_FALSE (rig.item ("4x12 Vintage")->isInterestedInDragSource (drag ("IRPoolItem")));
     EXPECT_FALSE (rooms->isInterestedInDragSource (drag ("PatchPoolItem")));
+    // Closed, the group takes nothing: what is dropped on it goes beside it.
+    rooms->setOpen (false);
+    ASSERT_GT (rooms->getNode().getNumChildren(), 0);
+    EXPECT_FALSE (rooms->isInterestedInDragSource (drag ("IRPoolItem")));
+    EXPECT_FALSE (rooms->isInterestedInDragSource (drag ("IRPoolGroup")));
+    rooms->setOpen (true);
+    rooms = rig.item ("Rooms");
 
     // A mixed selection moved into a group: the IR goes in, the group stays at the top.
     rig.selectOnly ({ rig.item ("2x10 Open"), rig.item ("Empty") });

@@ -53,7 +53,7 @@ TEST (NewsPageWindowed, StartsOnTheNewsPageAndComesBackAfterAPageSwitch)
 {
     auto& window = sharedWindow();
     auto& bar = window.getContent().getNavBar();
-    bar.selectPage (NavBarComponent::News, true);
+    bar.selectPage (NavBarComponent::newsPage, true);
     auto& page = window.getContent().getNewsPage();
     auto* view = page.getBrowser().getWebView();
     ASSERT_NE (view, nullptr) << "a display, so a web view";
@@ -63,10 +63,10 @@ TEST (NewsPageWindowed, StartsOnTheNewsPageAndComesBackAfterAPageSwitch)
     EXPECT_TRUE (showsColour (*view, english)) << describe (shownColour (*view));
     strumwell::test::saveSharedWindowPicture ("news-page");
 
-    bar.selectPage (NavBarComponent::Patch, true);
+    bar.selectPage (NavBarComponent::patchPage, true);
     runMessageLoopUntil ([] { return false; }, 300);
     EXPECT_FALSE (near (shownColour (page.getBrowser()), english)) << "the view goes with its page";
-    bar.selectPage (NavBarComponent::News, true);
+    bar.selectPage (NavBarComponent::newsPage, true);
     EXPECT_TRUE (showsColour (*view, english, 10000)) << "the view comes back: " << describe (shownColour (*view));
 }
 

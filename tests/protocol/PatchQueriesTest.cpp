@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <map>
 
 namespace
@@ -40,13 +42,18 @@ public:
     std::map<unsigned, unsigned> unitOfSlot;
 };
 
-// A record of the registry with the given id (one per id, so that finds by id are unambiguous).
+// The test's records, one per id, so that finds by id are unambiguous; the list goes with the
+// test, so the next one starts with fresh records.
+std::unique_ptr<VdlEffectList> keeper;
+
+// A record of the registry with the given id.
 VdlEffect* effectWithId (uint32_t id)
 {
-    static VdlEffectList keeper;
-    if (auto* existing = keeper.findById (id))
+    if (keeper == nullptr)
+        keeper = std::make_unique<VdlEffectList>();
+    if (auto* existing = keeper->findById (id))
         return existing;
-    auto* effect = keeper.findOrCreate ("QUERY" + std::to_string (id) + ".VD2", 0);
+    auto* effect = keeper->findOrCreate ("QUERY" + std::to_string (id) + ".VD2", 0);
     effect->id = id;
     return effect;
 }
@@ -58,7 +65,11 @@ struct PatchQueries : ::testing::Test
         state.bypass.name = "Bypass";
         PatchQueryContext::install (&state);
     }
-    void TearDown() override { PatchQueryContext::install (nullptr); }
+    void TearDown() override
+    {
+        PatchQueryContext::install (nullptr);
+        keeper.reset();
+    }
 
     static DevicePatch twoSlotPatch()
     {

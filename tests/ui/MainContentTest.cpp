@@ -87,8 +87,8 @@ TEST (MainContent, PagesSwitchWithoutControllerCallsWhileOffline)
 {
     MainContentComponent content;
     auto& bar = content.getNavBar();
-    for (const auto page : { NavBarComponent::Editor, NavBarComponent::Patch, NavBarComponent::News,
-                             NavBarComponent::IR, NavBarComponent::Effect })
+    for (const auto page : { NavBarComponent::editorPage, NavBarComponent::patchPage, NavBarComponent::newsPage,
+                             NavBarComponent::irPage, NavBarComponent::effectPage })
     {
         bar.selectPage (page, true);
         EXPECT_EQ (content.getNumChildComponents(), 2) << "the bar and exactly one page";

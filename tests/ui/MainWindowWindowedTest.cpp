@@ -83,9 +83,11 @@ TEST (MainWindowWindowed, WithoutADeviceTheMenusHoldTheFixedEntries)
     EXPECT_TRUE (menuCommands (2).empty());
     EXPECT_EQ (window.getContentComponent()->getLocalBounds(), juce::Rectangle<int> (1280, 700));
 
+    // The limits hold for the content, below our title bar and menu bar.
     window.setBoundsConstrained ({ 0, 0, 200, 200 });
-    EXPECT_GE (window.getWidth(), 1140);
-    EXPECT_GE (window.getHeight(), 640);
+    EXPECT_EQ (window.getContentComponent()->getWidth(), 1140);
+    EXPECT_EQ (window.getContentComponent()->getHeight(), 640);
+    EXPECT_GT (window.getHeight(), 640 + 40) << "title bar and menu bar on top";
     window.setContentComponentSize (1280, 700);
     window.centreWithSize (window.getWidth(), window.getHeight());
     strumwell::test::saveSharedWindowPicture ("window-no-device");
@@ -128,7 +130,7 @@ TEST (MainWindowWindowedPages, PageSwitchesTellTheDeviceOnlyWhileConnected)
     auto& bar = content().getNavBar();
     auto& editor = content().getEditorPage();
     const bool embedded = SW::getInstance()->isEmbedded();
-    bar.selectPage (NavBarComponent::Effect, true);
+    bar.selectPage (NavBarComponent::effectPage, true);
 
     // The commands the device received during one switch: Enter Async (0x52), Exit Async (0x53).
     struct Sent
@@ -157,7 +159,7 @@ TEST (MainWindowWindowedPages, PageSwitchesTellTheDeviceOnlyWhileConnected)
 
     const int selections = editor.getSelectionCalls();
     const int clears = editor.getClearCalls();
-    const auto toEditor = switchTo (NavBarComponent::Editor);
+    const auto toEditor = switchTo (NavBarComponent::editorPage);
     EXPECT_EQ (content().getShownPage(), &editor);
     EXPECT_TRUE (SW::getInstance()->isInEditor());
     EXPECT_EQ (toEditor.exitAsync, 1) << "EnterEditorPage";
@@ -168,14 +170,14 @@ TEST (MainWindowWindowedPages, PageSwitchesTellTheDeviceOnlyWhileConnected)
     // Effect, Patch and IR are screens 8, 9 and 11: an embedded device hears of them (Enter
     // Async), another one does not. Leaving the editor gives an ordinary device its async mode back.
     int expectedClears = clears;
-    for (const auto page : { NavBarComponent::Patch, NavBarComponent::Effect, NavBarComponent::IR, NavBarComponent::News,
-                             NavBarComponent::Effect })
+    for (const auto page : { NavBarComponent::patchPage, NavBarComponent::effectPage, NavBarComponent::irPage, NavBarComponent::newsPage,
+                             NavBarComponent::effectPage })
     {
         SCOPED_TRACE (page);
         const auto sent = switchTo (page);
         EXPECT_FALSE (SW::getInstance()->isInEditor());
         EXPECT_EQ (editor.getClearCalls(), ++expectedClears) << "LeaveEditorPage on every non-Editor switch";
-        const bool screenChange = page != NavBarComponent::News;
+        const bool screenChange = page != NavBarComponent::newsPage;
         EXPECT_EQ (sent.enterAsync, embedded ? (screenChange ? 1 : 0) : 1);
         EXPECT_EQ (sent.exitAsync, 0);
     }
@@ -184,8 +186,8 @@ TEST (MainWindowWindowedPages, PageSwitchesTellTheDeviceOnlyWhileConnected)
     // Ejected, the device stays plugged and hears nothing of any switch.
     bar.getEjectButton().triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([] { return SW::getInstance()->getState() == DeviceState::Disconnected; }, 10000));
-    for (const auto page : { NavBarComponent::Editor, NavBarComponent::Patch, NavBarComponent::IR, NavBarComponent::News,
-                             NavBarComponent::Effect })
+    for (const auto page : { NavBarComponent::editorPage, NavBarComponent::patchPage, NavBarComponent::irPage, NavBarComponent::newsPage,
+                             NavBarComponent::effectPage })
     {
         SCOPED_TRACE (page);
         EXPECT_EQ (switchTo (page).all, 0);
@@ -208,17 +210,17 @@ TEST (MainWindowWindowed, UndoAndItsShortcutOnlyWhileEnabled)
 
     const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::commandModifier, 0);
     auto& window = sharedWindow();
-    content().getNavBar().selectPage (NavBarComponent::Effect, true);
+    content().getNavBar().selectPage (NavBarComponent::effectPage, true);
     window.keyPressed (ctrlZ);
     for (auto* listener : { (juce::KeyListener*) getApplicationCommandManager().getKeyMappings() })
         listener->keyPressed (ctrlZ, &window);
     runMessageLoopUntil ([] { return false; }, 100);
     EXPECT_EQ (value, 5) << "Undo is disabled off the Patch page";
 
-    content().getNavBar().selectPage (NavBarComponent::Patch, true);
+    content().getNavBar().selectPage (NavBarComponent::patchPage, true);
     getApplicationCommandManager().getKeyMappings()->keyPressed (ctrlZ, &window);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return value == 0; }, 2000)) << "Ctrl+Z undoes on the Patch page";
-    content().getNavBar().selectPage (NavBarComponent::Effect, true);
+    content().getNavBar().selectPage (NavBarComponent::effectPage, true);
     undo.clearUndoHistory();
 }
 

@@ -43,18 +43,18 @@ TEST (NavBar, PageRowIsCentredAndMakesRoomForIr)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.width) + (c.withIr ? " with IR" : " without IR"));
-        bar.getButton (NavBarComponent::IR).setVisible (c.withIr);
+        bar.getButton (NavBarComponent::irPage).setVisible (c.withIr);
         bar.setSize (c.width, 98);
         bar.resized();
-        EXPECT_EQ (xOf (bar, NavBarComponent::Effect), c.effect);
-        EXPECT_EQ (xOf (bar, NavBarComponent::Patch), c.patch);
+        EXPECT_EQ (xOf (bar, NavBarComponent::effectPage), c.effect);
+        EXPECT_EQ (xOf (bar, NavBarComponent::patchPage), c.patch);
         if (c.withIr)
         {
-            EXPECT_EQ (xOf (bar, NavBarComponent::IR), c.ir);
+            EXPECT_EQ (xOf (bar, NavBarComponent::irPage), c.ir);
         }
-        EXPECT_EQ (xOf (bar, NavBarComponent::Editor), c.editor);
-        EXPECT_EQ (xOf (bar, NavBarComponent::News), c.news);
-        for (auto page : { NavBarComponent::Effect, NavBarComponent::Patch, NavBarComponent::Editor, NavBarComponent::News })
+        EXPECT_EQ (xOf (bar, NavBarComponent::editorPage), c.editor);
+        EXPECT_EQ (xOf (bar, NavBarComponent::newsPage), c.news);
+        for (auto page : { NavBarComponent::effectPage, NavBarComponent::patchPage, NavBarComponent::editorPage, NavBarComponent::newsPage })
             EXPECT_EQ (bar.getButton (page).getBounds().withX (0), juce::Rectangle<int> (0, 24, 72, 72));
         EXPECT_EQ (bar.getConnectionPicture().getBounds(), juce::Rectangle<int> (c.width - 46, 60, 30, 20));
     }
@@ -69,26 +69,26 @@ TEST (NavBar, PageClicksAnnounceOnlyAChange)
     NavBarComponent bar;
     ChangeCounter counter;
     bar.addChangeListener (&counter);
-    EXPECT_EQ (bar.getSelectedPage(), NavBarComponent::Effect);
-    EXPECT_TRUE (bar.getButton (NavBarComponent::Effect).getToggleState());
+    EXPECT_EQ (bar.getSelectedPage(), NavBarComponent::effectPage);
+    EXPECT_TRUE (bar.getButton (NavBarComponent::effectPage).getToggleState());
 
-    bar.buttonClicked (&bar.getButton (NavBarComponent::Effect));
+    bar.buttonClicked (&bar.getButton (NavBarComponent::effectPage));
     runMessageLoopUntil ([] { return false; }, 100);
     EXPECT_EQ (counter.count, 0) << "the page already on";
 
-    bar.buttonClicked (&bar.getButton (NavBarComponent::News));
+    bar.buttonClicked (&bar.getButton (NavBarComponent::newsPage));
     EXPECT_EQ (counter.count, 0) << "asynchronous";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.count == 1; }, 2000));
-    EXPECT_EQ (bar.getSelectedPage(), NavBarComponent::News);
+    EXPECT_EQ (bar.getSelectedPage(), NavBarComponent::newsPage);
     int on = 0;
-    for (auto page : { NavBarComponent::Effect, NavBarComponent::Patch, NavBarComponent::Editor, NavBarComponent::News, NavBarComponent::IR })
+    for (auto page : { NavBarComponent::effectPage, NavBarComponent::patchPage, NavBarComponent::editorPage, NavBarComponent::newsPage, NavBarComponent::irPage })
         on += bar.getButton (page).getToggleState() ? 1 : 0;
     EXPECT_EQ (on, 1);
 
     // selectEffectPage has switched when it returns; a second call changes nothing.
     bar.selectEffectPage();
     EXPECT_EQ (counter.count, 2);
-    EXPECT_EQ (bar.getSelectedPage(), NavBarComponent::Effect);
+    EXPECT_EQ (bar.getSelectedPage(), NavBarComponent::effectPage);
     bar.selectEffectPage();
     EXPECT_EQ (counter.count, 2);
     bar.removeChangeListener (&counter);
@@ -103,16 +103,16 @@ TEST (NavBar, SelectedPageByPriority)
         P::Page expected;
     };
     const Case cases[] = {
-        { {}, P::Effect },
-        { { P::IR }, P::IR },
-        { { P::News, P::IR }, P::News },
-        { { P::Editor, P::News, P::IR }, P::Editor },
-        { { P::Patch, P::Editor, P::News, P::IR, P::Effect }, P::Patch },
+        { {}, P::effectPage },
+        { { P::irPage }, P::irPage },
+        { { P::newsPage, P::irPage }, P::newsPage },
+        { { P::editorPage, P::newsPage, P::irPage }, P::editorPage },
+        { { P::patchPage, P::editorPage, P::newsPage, P::irPage, P::effectPage }, P::patchPage },
     };
     NavBarComponent bar;
     for (const auto& c : cases)
     {
-        for (auto page : { P::Effect, P::Patch, P::Editor, P::News, P::IR })
+        for (auto page : { P::effectPage, P::patchPage, P::editorPage, P::newsPage, P::irPage })
             bar.getButton (page).setToggleState (std::find (c.on.begin(), c.on.end(), page) != c.on.end(),
                                                  juce::dontSendNotification);
         EXPECT_EQ (bar.getSelectedPage(), c.expected);

@@ -120,27 +120,27 @@ TEST (NavBarWindowedModel, ThePageButtonsFollowTheConnectedModel)
     sharedWindow();
     runMessageLoopUntil ([] { return ServerConnection::getInstance().getStatus() == ServerStatus::Online; }, 10000);
     const int restarts = device().getFirmware().restartCount();
-    bar().selectPage (NavBarComponent::Patch, true);
+    bar().selectPage (NavBarComponent::patchPage, true);
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
-    auto& patch = bar().getButton (NavBarComponent::Patch);
-    auto& ir = bar().getButton (NavBarComponent::IR);
+    auto& patch = bar().getButton (NavBarComponent::patchPage);
+    auto& ir = bar().getButton (NavBarComponent::irPage);
     ASSERT_EQ (bar().getWidth(), 1280);
     switch (testDeviceId())
     {
         case 0x6E001200: // the fixture model with the patch flag off
             EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getEjectButton().isVisible(); }, 3000));
-            EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getSelectedPage() == NavBarComponent::Effect; }, 3000));
+            EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getSelectedPage() == NavBarComponent::effectPage; }, 3000));
             EXPECT_FALSE (patch.isEnabled());
             EXPECT_FALSE (ir.isVisible());
             strumwell::test::saveSharedWindowPicture ("navbar-patch-flag-off");
             break;
         case 0x6E001900: // effect generation 2
             EXPECT_TRUE (runMessageLoopUntil ([&] { return ir.isVisible(); }, 3000));
-            EXPECT_EQ (bar().getButton (NavBarComponent::Effect).getX(), 380);
+            EXPECT_EQ (bar().getButton (NavBarComponent::effectPage).getX(), 380);
             EXPECT_EQ (patch.getX(), 492);
             EXPECT_EQ (ir.getX(), 604);
-            EXPECT_EQ (bar().getButton (NavBarComponent::Editor).getX(), 716);
-            EXPECT_EQ (bar().getButton (NavBarComponent::News).getX(), 828);
+            EXPECT_EQ (bar().getButton (NavBarComponent::editorPage).getX(), 716);
+            EXPECT_EQ (bar().getButton (NavBarComponent::newsPage).getX(), 828);
             EXPECT_TRUE (patch.isEnabled());
             EXPECT_TRUE (bar().getDevicePicture().isVisible());
             EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getDevicePicture().getImage().isValid(); }, 5000))
@@ -152,13 +152,13 @@ TEST (NavBarWindowedModel, ThePageButtonsFollowTheConnectedModel)
         default:
             EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getEmulationButton().isVisible(); }, 3000));
             EXPECT_TRUE (patch.isEnabled());
-            EXPECT_EQ (bar().getSelectedPage(), NavBarComponent::Patch);
+            EXPECT_EQ (bar().getSelectedPage(), NavBarComponent::patchPage);
             EXPECT_TRUE (ir.isVisible()) << "it emulates a model with impulse responses";
             break;
     }
     EXPECT_EQ (device().getFirmware().restartCount(), restarts) << "the fixture lists do not mark the model's firmware for update";
     EXPECT_NE (SW::getInstance()->getState(), DeviceState::UpgradingFirmware);
-    bar().selectPage (NavBarComponent::Effect, true);
+    bar().selectPage (NavBarComponent::effectPage, true);
 }
 
 TEST (NavBarWindowed, EjectDropsTheDeviceUntilReload)
@@ -227,7 +227,7 @@ TEST (NavBarWindowed, NoConnectionMessageWhereTheUserNeedsIt)
             if (c.connected != connected)
                 continue;
             SCOPED_TRACE (c.name);
-            bar().selectPage (c.news ? NavBarComponent::News : NavBarComponent::Effect, true);
+            bar().selectPage (c.news ? NavBarComponent::newsPage : NavBarComponent::effectPage, true);
             closeAll();
             bar().showNoConnection (c.status);
             EXPECT_EQ (shownWithText (noConnection), c.shown ? 1 : 0);
@@ -238,7 +238,7 @@ TEST (NavBarWindowed, NoConnectionMessageWhereTheUserNeedsIt)
         }
     }
     closeAll();
-    bar().selectPage (NavBarComponent::Effect, true);
+    bar().selectPage (NavBarComponent::effectPage, true);
     bar().showNoConnection();
 }
 
@@ -335,18 +335,18 @@ TEST (NavBarWindowed, TheEditorWaitsForEveryDeviceEffect)
     };
 
     ASSERT_TRUE (strumwell::test::connectSharedWindow());
-    bar().selectPage (NavBarComponent::Editor, true);
+    bar().selectPage (NavBarComponent::editorPage, true);
     ASSERT_TRUE (reconnectWith (withMissing));
     EXPECT_FALSE (SW::getInstance()->allDeviceEffectsAvailable());
-    EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getSelectedPage() == NavBarComponent::Effect; }, 3000))
+    EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getSelectedPage() == NavBarComponent::effectPage; }, 3000))
         << "the Editor page is left";
-    EXPECT_FALSE (bar().getButton (NavBarComponent::Editor).isEnabled());
-    EXPECT_TRUE (bar().getButton (NavBarComponent::Patch).isEnabled());
+    EXPECT_FALSE (bar().getButton (NavBarComponent::editorPage).isEnabled());
+    EXPECT_TRUE (bar().getButton (NavBarComponent::patchPage).isEnabled());
     strumwell::test::saveSharedWindowPicture ("navbar-effect-missing");
 
     ASSERT_TRUE (reconnectWith (DemoEffectList::make()));
     EXPECT_TRUE (SW::getInstance()->allDeviceEffectsAvailable());
-    EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getButton (NavBarComponent::Editor).isEnabled(); }, 3000));
+    EXPECT_TRUE (runMessageLoopUntil ([] { return bar().getButton (NavBarComponent::editorPage).isEnabled(); }, 3000));
     closeAll();
 }
 
@@ -406,9 +406,9 @@ TEST (NavBarWindowed, EmulationMenuItemsKeepTheirModel)
 
     // Item 1 is the second model of the list: the device becomes that very model.
     const auto chosen = built.modelIds[0];
-    bar().selectPage (NavBarComponent::News, true);
+    bar().selectPage (NavBarComponent::newsPage, true);
     bar().emulationChosen (1, built.modelIds);
-    EXPECT_EQ (bar().getSelectedPage(), NavBarComponent::Effect);
+    EXPECT_EQ (bar().getSelectedPage(), NavBarComponent::effectPage);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return device().getModelChange().changes().size() > changesBefore; }, 60000));
     EXPECT_EQ (device().getModelChange().changes().back(), chosen);
     runMessageLoopUntil ([] { return ! SW::getInstance()->isMaintenanceRunning() && SW::getInstance()->isConnected(); }, 60000);

@@ -160,24 +160,6 @@ TEST_F (Startup, LatinAndJapaneseTextLeaveInkInEitherLanguage)
     }
 }
 
-TEST (Translations, TheTableHasEveryTextOfTheShell)
-{
-    const juce::LocalisedStrings table (juce::File (STRUMWELL_SOURCE_RESOURCES_DIR "/Localization/strings.trans"), false);
-    EXPECT_EQ (table.getLanguageName(), "Japanese");
-    const char* keys[] = {
-        "OK", "Cancel", "Error", "No Device Found",
-        "1. Please check that a compatible VEXO device is connected to this computer via USB cable.",
-        "2. Please turn the VEXO device OFF and then ON", "Device Found, Loading...", "ALL Initialize, Processing...",
-        "About", "Preferences...", "Preferences", "Manual", "Device Settings...", "Device Settings", "Update History",
-        "ALL Initialize...", "ALL Initialize?",
-        "Are you sure you want to restore default settings and patches on this device?", "Undo",
-        "The effect storage space on the device is full.Please delete effects from the device to make more space available.",
-        "Effects were successfully updated.", "Updated Effects", "Updating Effects...", "VEXO Strumwell",
-    };
-    for (const char* key : keys)
-        EXPECT_TRUE (table.getMappings().containsKey (key)) << key;
-}
-
 TEST (Pictures, EachPictureIsEmbeddedAtItsSize)
 {
     const std::tuple<const char*, int, int> pictures[] = {

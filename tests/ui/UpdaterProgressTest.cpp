@@ -88,6 +88,10 @@ TEST (UpdaterProgress, EachStageShowsItsTextAndOnlyTheEndsShowOk)
         { "complete after a transfer", { { 0, 0.0f }, { 1, 0.4f }, { 1, 1.02f }, { 2, 1.0f } }, "Complete! Please restart the device.", false, true },
         { "failed", { { 0, 0.0f }, { 3, 0.0f } }, "Error updating device firmware.", false, true },
         { "failed during the transfer", { { 1, 0.3f }, { 3, 0.0f } }, "Error updating device firmware.", false, true },
+        // Stages arrive from several threads: a late one leaves a finished update finished.
+        { "a late transfer after completion", { { 1, 0.9f }, { 2, 1.0f }, { 1, 0.95f } }, "Complete! Please restart the device.", false, true },
+        { "a late transfer after a failure", { { 1, 0.3f }, { 3, 0.0f }, { 1, 0.4f } }, "Error updating device firmware.", false, true },
+        { "a failure after completion", { { 2, 1.0f }, { 3, 0.0f }, { 0, 0.0f } }, "Complete! Please restart the device.", false, true },
     };
     ConnectFixture f (DeviceProfile::ordinary());
     for (const auto& c : cases)

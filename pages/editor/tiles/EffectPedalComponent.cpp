@@ -80,13 +80,14 @@ void EffectPedalComponent::updateKnobs()
         auto& knob = knobs[k];
         if (k >= info.params.size())
         {
-            knob.setVisible (false); // no parameter: turning it would change nothing
+            knob.setVisible (true); // no parameter: shown, and turning it changes nothing
             continue;
         }
         const auto& p = info.params[k];
         const int span = spanOf (p);
         knob.setRange (0.0, 1.0, span > 0 ? 1.0 / span : 0.0);
-        knob.setVisible (p.name != "Dummy");
+        // An empty slot's knobs stay in view, inert; elsewhere a knob without a parameter hides.
+        knob.setVisible (p.name != "Dummy" || isEmptySlot());
         knob.setSkewFactor (1.0, PedalTilePainter::isFader (info, p));
         knob.setVelocityModeParameters (0.5, 0, 0.0, true, juce::ModifierKeys::ctrlAltCommandModifiers);
         knob.setMouseDragSensitivity (span > 0 ? std::min (span * 10, 125) : 125);
@@ -122,6 +123,8 @@ void EffectPedalComponent::applyKnobValue (juce::Slider* knob)
     if (k < 0 || (size_t) k >= info.params.size())
         return;
     auto& p = info.params[(size_t) k];
+    if (p.name == "Dummy" || isEmptySlot())
+        return; // no parameter behind the knob: turning it changes nothing
     const double v = knob->getValue();
     const int lo = p.isTempo ? tempoLow : 0;
     const int span = spanOf (p);

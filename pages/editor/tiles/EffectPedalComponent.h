@@ -63,6 +63,7 @@ public:
 
 private:
     int knobIndexOf (const juce::Slider* slider) const;
+    bool isEmptySlot() const { return (info.flags & 1) != 0; } // flag bit 0
 
     SW& controller;
     int unitIndex;
