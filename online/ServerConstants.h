@@ -22,3 +22,8 @@ inline const std::string appVersionListName = "AppVersion.lst";
 inline const std::string appFamilyName = "Quenlark";
 inline const std::string midiPortNameListName = "StrumwellMIDIPortName7.json";
 inline const std::string modelVersionListName = "ModelVersion7_2.lst";
+
+// What the parsers log for a list without its array.
+inline const char* const appVersionWarning = "WARNING: Unable to parse app version JSON!";
+inline const char* const modelVersionWarning = "WARNING: Unable to parse model version JSON!";
+inline const char* const midiPortNamesWarning = "WARNING: Unable to parse MIDI ports JSON!";
