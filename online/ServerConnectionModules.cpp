@@ -1,8 +1,10 @@
 #include "online/ServerConnection.h"
 
+#include "online/ServerConstants.h"
 #include "online/ServerListFields.h"
 #include "online/VdlFileReader.h"
 #include "protocol/patch/BitFields.h"
+#include "protocol/support/BoundedFileReader.h"
 #include "protocol/support/DebugLog.h"
 #include "protocol/effects/EffectRegistry.h"
 
@@ -35,15 +37,18 @@ void ServerConnection::parseVdlFile (VdlEffect* effect)
     if (effect == nullptr)
         return;
     const juce::File file (juce::String::fromUTF8 (effect->localPath.c_str()));
-    std::unique_ptr<juce::FileInputStream> in (file.createInputStream());
-    if (in == nullptr)
+    juce::MemoryBlock data;
+    const auto read = BoundedFileReader::read (file, moduleFileLimit, data);
+    if (read.failed())
     {
-        const auto text = "parseVdlFile: Unable to create input stream for file " + file.getFullPathName().toStdString();
+        auto text = "parseVdlFile: Unable to create input stream for file " + file.getFullPathName().toStdString();
+        // A file that is there but refused (not a regular file, too large) says why.
+        if (file.exists())
+            text += " (" + read.getErrorMessage().toStdString() + ")";
         addError (text);
         throw std::runtime_error (text);
     }
-    juce::MemoryBlock data;
-    if (in->readIntoMemoryBlock (data) == 0)
+    if (data.isEmpty())
     {
         const auto text = "VDL file: " + effect->localPath + " - zero length!";
         addError (text);

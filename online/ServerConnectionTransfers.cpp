@@ -1,6 +1,7 @@
 #include "online/ServerConnection.h"
 
 #include "online/RedirectAddress.h"
+#include "online/ServerConstants.h"
 #include "online/TransferWatch.h"
 #include "online/Utf8Text.h"
 #include "protocol/support/AppUtils.h"
@@ -186,7 +187,8 @@ juce::MemoryBlock ServerConnection::fetchBody (const std::string& address, const
     if (address.rfind ("file://", 0) == 0)
     {
         const auto file = juce::URL (juce::String::fromUTF8 (address.c_str())).getLocalFile();
-        const auto read = BoundedFileReader::read (file, (size_t) limits.maxBytes, data);
+        const auto limit = limits.maxBytes > 0 ? std::min (listFileLimit, (size_t) limits.maxBytes) : listFileLimit;
+        const auto read = BoundedFileReader::read (file, limit, data);
         if (read.failed())
         {
             debugLog ("Unable to read %s: %s\n", address.c_str(), read.getErrorMessage().toRawUTF8());

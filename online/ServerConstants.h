@@ -2,6 +2,7 @@
 
 #include "online/ServerAddresses.h"
 
+#include <cstddef>
 #include <string>
 
 // The server's addresses as the build (or the environment) sets them, and the list names.
@@ -27,3 +28,8 @@ inline const std::string modelVersionListName = "ModelVersion7_2.lst";
 inline const char* const appVersionWarning = "WARNING: Unable to parse app version JSON!";
 inline const char* const modelVersionWarning = "WARNING: Unable to parse model version JSON!";
 inline const char* const midiPortNamesWarning = "WARNING: Unable to parse MIDI ports JSON!";
+
+// The largest local files read whole: an effect module (a few KB to a few hundred) and a list
+// given by a file:// address. Far above real ones; a file beyond is refused.
+inline constexpr size_t moduleFileLimit = size_t (16) << 20;
+inline constexpr size_t listFileLimit = size_t (64) << 20;

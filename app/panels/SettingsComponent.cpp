@@ -17,8 +17,8 @@ void store (const juce::String& key, const juce::var& value)
     if (auto* file = settings())
     {
         file->setValue (key, value);
-        // Saved now: a crash later keeps the choice.
-        file->saveIfNeeded();
+        // Saved now: a crash later keeps the choice. A failure is shown by the settings' reporter.
+        saveApplicationSettings();
     }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/shell/QuitRequest.h"
 #include "app/shell/ScreenStates.h"
 #include "app/shell/ScreenshotTaker.h"
+#include "app/shell/SettingsNotices.h"
 #include "app/shell/SimulatedDevicePlug.h"
 #include "app/tour/TourPlan.h"
 #include "app/tour/TourRunner.h"
@@ -104,6 +105,8 @@ void StrumwellApplication::initialise (const juce::String& commandLine)
         configureApplicationProperties (getApplicationName());
     }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    SettingsNotices::startReporting();
+    SettingsNotices::showStartNotice();
 
     if (options.page.isNotEmpty())
         mainWindow->getContent().getNavBar().selectPage ((NavBarComponent::Page) StartOptions::pageNumber (options.page), true);
@@ -130,6 +133,7 @@ void StrumwellApplication::shutdown()
     screenshot.reset();
     tour.reset();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    SettingsNotices::stopReporting();
     mainWindow.reset();
     // The look and feel is a static that outlives JUCE's desktop: let go of it first.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -4,6 +4,7 @@
 #include "online/ServerConnection.h"
 #include "online/ServerModel.h"
 #include "protocol/support/AppUtils.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
 
 #include <unordered_map>
@@ -19,15 +20,13 @@ bool usableModuleName (const std::string& name)
            && name.find_first_of ("/\\") == std::string::npos;
 }
 
-// Writes next to the target and renames over it, so that a failed write leaves the old copy.
+// Through the checked writer: a failed or short write leaves the old copy and is logged.
 bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    if (! target.getParentDirectory().createDirectory())
-        return false;
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    if (! temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    const auto written = CheckedFileWriter::writeData (target, bytes.getData(), bytes.getSize());
+    if (written.failed())
+        debugLog ("%s\n", written.getErrorMessage().toRawUTF8());
+    return written.wasOk();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "controller/core/SW.h"
 
 #include "protocol/codec/SevenBitPacking.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
 
 #include <chrono>
@@ -75,16 +76,10 @@ void SW::receiveFile (std::string name)
         debugLog ("Unable to create %s\n", folder.getFullPathName().toRawUTF8());
         return;
     }
-    // The data goes beside the target first; the old file stays until the transfer succeeded.
-    const auto partial = folder.getChildFile (juce::String (name) + ".part").getNonexistentSibling (false);
+    // The data goes to the checked writer's temporary file beside the target, which replaces
+    // the target (rename(2)) only when the whole transfer was written: the old file stays otherwise.
     bool received = false;
-    {
-        juce::FileOutputStream file (partial);
-        if (! file.openedOk())
-        {
-            debugLog ("Unable to create %s\n", partial.getFullPathName().toRawUTF8());
-            return;
-        }
+    const auto written = CheckedFileWriter::write (target, [&] (juce::OutputStream& file) {
         receivingStream.attach (&file);
         auto* command = commandManager->findCommand (rewriteId);
         command->workStream = &receivingStream;
@@ -93,7 +88,9 @@ void SW::receiveFile (std::string name)
         CommandRequest request;
         request.id = rewriteId;
         request.payload = { openCode, 0x00, 0x04 };
-        appendUint32L7 (request.payload, (uint32_t) (partial.getFileIdentifier() & 0xFFFFFFFFu));
+        // The temporary file keeps its identifier when it becomes the target.
+        appendUint32L7 (request.payload,
+                        (uint32_t) (CheckedFileWriter::temporaryFileOf (file).getFileIdentifier() & 0xFFFFFFFFu));
         appendUint32L7 (request.payload, 0);
         request.resetWork = false; // the command keeps the destination
         request.noCoalesce = true;
@@ -113,14 +110,11 @@ void SW::receiveFile (std::string name)
         for (int waited = 0; command->getStatus() == CommandState::Processing && waited < linkTimings.fileRequestTimeoutMs;
              waited += 10)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        received = received && file.getStatus().wasOk();
-        file.flush();
-        received = received && file.getStatus().wasOk();
-    }
-    if (! received || ! partial.moveFileTo (target))
+        return received;
+    });
+    if (written.failed())
     {
-        partial.deleteFile();
-        debugLog ("%s not received\n", name.c_str());
+        debugLog ("%s not received: %s\n", name.c_str(), written.getErrorMessage().toRawUTF8());
         return;
     }
     try

@@ -3,17 +3,33 @@
 #include "protocol/effects/BmpImage.h"
 #include "protocol/effects/DeviceEffectGeneration.h"
 #include "protocol/effects/VdlEffect.h"
+#include "protocol/support/BoundedFileReader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
+
 namespace
 {
+// Far above any colour icon.
+constexpr size_t svgFileLimit = size_t (4) << 20;
+
 // The module pictures are drawn for a third of the size the lists show them at.
 constexpr double bmpScale = 2.6666666666666665;
 
 std::shared_ptr<juce::Image> drawSvg (const juce::File& file)
 {
-    auto drawable = juce::Drawable::createFromSVGFile (file);
+    // A downloaded file: a regular one of a size a picture has, UTF-8 text.
+    juce::MemoryBlock bytes;
+    if (BoundedFileReader::read (file, svgFileLimit, bytes).failed() || bytes.isEmpty())
+        return {};
+    const auto* text = static_cast<const char*> (bytes.getData());
+    if (std::memchr (text, 0, bytes.getSize()) != nullptr || ! juce::CharPointer_UTF8::isValidString (text, (int) bytes.getSize()))
+        return {};
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) bytes.getSize()));
+    if (xml == nullptr)
+        return {};
+    auto drawable = juce::Drawable::createFromSVG (*xml);
     if (drawable == nullptr)
         return {};
     const auto bounds = drawable->getDrawableBounds();

@@ -84,7 +84,7 @@ bool writeAll (int fd, const char* bytes, size_t size, int& error)
 class CheckedStream final : public juce::OutputStream
 {
 public:
-    explicit CheckedStream (int descriptor) : fd (descriptor) {}
+    CheckedStream (int descriptor, const juce::File& file) : temporary (file), fd (descriptor) {}
 
     bool write (const void* data, size_t size) override
     {
@@ -143,6 +143,7 @@ public:
 
     int error = 0;
     juce::String cause;
+    const juce::File temporary;
 
 private:
     bool drain()
@@ -280,9 +281,8 @@ juce::Result CheckedFileWriter::write (const juce::File& requested, const Body& 
 {
     if (requested == juce::File())
         return juce::Result::fail ("Could not write a file without a name");
+    // A folder in the target's place fails at the rename, after the body ran as it would.
     const auto target = resolvedTarget (requested);
-    if (target.isDirectory())
-        return failure (target, "it is a folder", 0);
     const auto folder = target.getParentDirectory();
     if (! folder.isDirectory())
     {
@@ -310,8 +310,18 @@ juce::Result CheckedFileWriter::write (const juce::File& requested, const Body& 
     if (stat (target.getFullPathName().toRawUTF8(), &old) == 0 && S_ISREG (old.st_mode))
         fchmod (fd, old.st_mode & 07777);
 
-    CheckedStream stream (fd);
-    const bool bodyOk = body ? body (stream) : true;
+    CheckedStream stream (fd, temporary);
+    bool bodyOk = true;
+    try
+    {
+        bodyOk = body ? body (stream) : true;
+    }
+    catch (...)
+    {
+        close (fd);
+        removeTemporary();
+        throw;
+    }
     if (! stream.failed())
         stream.flush();
     if (! bodyOk && ! stream.failed())
@@ -398,6 +408,12 @@ juce::Result CheckedFileWriter::copyFile (const juce::File& source, const juce::
     if (readError != 0)
         return juce::Result::fail ("Could not copy \"" + source.getFullPathName() + "\": " + describe (readError));
     return result;
+}
+
+juce::File CheckedFileWriter::temporaryFileOf (const juce::OutputStream& stream)
+{
+    const auto* checked = dynamic_cast<const CheckedStream*> (&stream);
+    return checked != nullptr ? checked->temporary : juce::File();
 }
 
 bool CheckedFileWriter::isTemporaryName (const juce::String& fileName)

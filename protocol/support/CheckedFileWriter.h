@@ -12,7 +12,8 @@
 class CheckedFileWriter
 {
 public:
-    // Writes the file's bytes; returns false when one of its writes failed.
+    // Writes the file's bytes; returns false when one of its writes failed. What it throws goes
+    // on to the caller, the temporary removed.
     using Body = std::function<bool (juce::OutputStream&)>;
     // Run on the synced temporary just before the rename; a failed check fails the write.
     using Check = std::function<juce::Result (const juce::File& temporary)>;
@@ -25,6 +26,10 @@ public:
     // Streams source into the temporary and compares it with the source (size and bytes) before
     // the rename. A source that is not a regular file is refused.
     static juce::Result copyFile (const juce::File& source, const juce::File& target);
+
+    // The temporary file that a body's stream writes (after the rename, the target is that same
+    // file system object); an empty file for any other stream.
+    static juce::File temporaryFileOf (const juce::OutputStream& stream);
 
     // True for this writer's own temporary files.
     static bool isTemporaryName (const juce::String& fileName);

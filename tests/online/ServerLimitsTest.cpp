@@ -227,8 +227,8 @@ TEST_F (ServerLimitsTest, TheOfflineStartReadsEveryGoodListAndClearsTheBadOnes)
     auto& c = connect (60000);
     c.Start();
     ASSERT_TRUE (listener.waitFor ("news"));
+    c.Stop(); // the reader has ended
     EXPECT_TRUE (logged ("Unable to read cached files."));
-    c.Stop();
     EXPECT_EQ (c.GetModelVersion (0x6E001000).modelVersion, "2.10.0") << "the model list is read";
     EXPECT_NE (c.FindModelById (0x6E001000), nullptr) << "the effect list is read";
     EXPECT_GT (listener.news().getNumChildren(), 0);

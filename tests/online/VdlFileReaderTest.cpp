@@ -1,4 +1,5 @@
 #include "online/ServerConnection.h"
+#include "online/ServerConstants.h"
 #include "online/VdlFileReader.h"
 #include "protocol/patch/ChunkHelpers.h"
 #include "protocol/support/LanguageFlag.h"
@@ -6,6 +7,8 @@
 #include "support/VdlModuleWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -325,6 +328,20 @@ TEST (VdlFileReader, ServerConnectionRecordsErrorsAndMarksLoaded)
     fromFile.localPath = folder.getChildFile ("empty.vd2").getFullPathName().toStdString();
     EXPECT_THROW (connection.parseVdlFile (&fromFile), std::runtime_error);
     EXPECT_EQ (connection.getLastError(), "VDL file: " + fromFile.localPath + " - zero length!");
+    // What is no regular file, or larger than any module, is refused at once.
+    const auto fifo = folder.getChildFile ("fifo.vd2");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto large = folder.getChildFile ("large.vd2");
+    {
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.openedOk() && out.setPosition ((juce::int64) moduleFileLimit) && out.writeByte (1));
+    }
+    for (const auto& [file, why] : { std::pair (fifo, "not a regular file"), std::pair (large, "larger than") })
+    {
+        fromFile.localPath = file.getFullPathName().toStdString();
+        EXPECT_THROW (connection.parseVdlFile (&fromFile), std::runtime_error);
+        EXPECT_NE (connection.getLastError().find (why), std::string::npos) << connection.getLastError();
+    }
     folder.getChildFile ("good.vd2").replaceWithData (data.getData(), data.getSize());
     fromFile.localPath = folder.getChildFile ("good.vd2").getFullPathName().toStdString();
     connection.parseVdlFile (&fromFile);

@@ -4,6 +4,7 @@
 #include "app/look/TypefacePolicy.h"
 #include "app/pictures/Pictures.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/SettingsNotices.h"
 #include "app/look/StrumwellLookAndFeel.h"
 #include "platform/ResourcesFolder.h"
 #include "protocol/support/ApplicationProperties.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -190,4 +193,38 @@ TEST (Pictures, EachPictureIsEmbeddedAtItsSize)
         EXPECT_TRUE (juce::File (STRUMWELL_UI_RESOURCES_DIR "/pictures").getChildFile (juce::String (role) + ".png").existsAsFile());
     }
     EXPECT_FALSE (Pictures::get ("no such role").isValid());
+}
+
+// A damaged settings file is set aside at start, and the shell's message call tells the user
+// where it went. The language went with the file: the text is English, and the table has it too.
+TEST_F (Startup, ADamagedSettingsFileIsToldThroughTheMessageCall)
+{
+    start ("ja", true);
+    closeApplicationProperties();
+    ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"lang"));
+    EXPECT_EQ (configureApplicationProperties ("VEXO Strumwell"), "en") << "the defaults";
+
+    std::vector<std::tuple<juce::String, juce::String, int>> shown;
+    const auto record = [&shown] (const juce::String& message, const juce::String& title, int height) {
+        shown.emplace_back (message, title, height);
+    };
+    SettingsNotices::showStartNotice (record);
+    SettingsNotices::showStartNotice (record);
+    ASSERT_EQ (shown.size(), 1u) << "told once";
+    const auto kept = settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.damaged-*");
+    ASSERT_EQ (kept.size(), 1);
+    const auto& [message, title, height] = shown.front();
+    EXPECT_EQ (message, "The settings file could not be read. It was kept as " + kept[0].getFullPathName()
+                            + ", and the default settings are used.");
+    EXPECT_EQ (title, "Error");
+    EXPECT_GE (height, 124);
+    kept[0].deleteFile();
+
+    const juce::LocalisedStrings table (juce::File (STRUMWELL_SOURCE_RESOURCES_DIR "/Localization/strings.trans"), false);
+    for (const char* text : { "The settings file could not be read. It was kept as %1, and the default settings are used.",
+                              "The settings could not be saved: %1" })
+    {
+        EXPECT_NE (table.translate (text), text);
+        EXPECT_TRUE (table.translate (text).contains ("%1"));
+    }
 }

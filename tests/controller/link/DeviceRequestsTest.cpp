@@ -1,5 +1,6 @@
 #include "sim/files/DeviceFileSystem.h"
 #include "support/ControllerRig.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,27 @@ TEST_F (DeviceRequests, ADeviceSilentMidTransferLeavesNoFileAndTheQueueRunsOn)
     sender().send ("HALF.VD2", pattern (500), 100);
     ASSERT_TRUE (sender().waitForUpdaterDone (1, 5000));
     EXPECT_EQ (contentOf (target), pattern (500));
+}
+
+// A full disk during a transfer: the data never replaces the file that was there.
+TEST_F (DeviceRequests, ATransferWhoseWriteFailsLeavesTheOldFile)
+{
+    const auto target = root().getChildFile ("SW/KEEP.VD2");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (target.replaceWithText ("old module"));
+    {
+        const strumwell::test::FileSizeLimit limit (1500);
+        sender().send ("KEEP.VD2", pattern (4000), 700);
+        ASSERT_TRUE (sender().waitForEnd (5000));
+        settle();
+    }
+    EXPECT_EQ (sender().updaterDoneCount(), 0);
+    EXPECT_TRUE (waitForFiles (1)) << "no temporary file left";
+    EXPECT_EQ (target.loadFileAsString(), "old module");
+
+    // With room on the disk the same transfer replaces it.
+    sender().send ("KEEP.VD2", pattern (4000), 700);
+    ASSERT_TRUE (sender().waitForUpdaterDone (1, 5000));
+    EXPECT_EQ (contentOf (target), pattern (4000));
+    EXPECT_EQ (filesUnderRoot().size(), 1u);
 }
