@@ -343,7 +343,16 @@ juce::Result CheckedFileWriter::write (const juce::File& requested, const Body& 
 
     if (check)
     {
-        const auto checked = check (temporary);
+        auto checked = juce::Result::ok();
+        try
+        {
+            checked = check (temporary);
+        }
+        catch (...)
+        {
+            removeTemporary();
+            throw;
+        }
         if (checked.failed())
         {
             removeTemporary();
