@@ -130,7 +130,7 @@ public:
 
     // How the entries of a multi-entry archive land in the destination folder: all flattened
     // into it (two of one base name: the first one written stays), or each folder of the archive
-    // flattened into a fresh numbered sub-folder of its own ("1", "2", ... in the order the
+    // flattened into a numbered sub-folder of its own ("1", "2", ... in the order the
     // archive first names them), so entries of one base name in different folders all land.
     enum class ArchiveFolders
     {
