@@ -24,6 +24,8 @@ namespace
 // What marked the temporary files of the cache's own writer before it used the common one;
 // such files are left-overs to sweep, like the common writer's.
 const char* const olderTemporaryMarker = ".cachetmp-";
+// What marks a download under way (".download-<pid>-dl<counter>").
+const char* const downloadMarker = ".download-";
 
 juce::File folderFor (Cache::ContentType type)
 {
@@ -35,15 +37,20 @@ bool isOlderTemporaryName (const juce::String& fileName)
     return fileName.startsWithChar ('.') && fileName.contains (olderTemporaryMarker);
 }
 
+bool isDownloadName (const juce::String& fileName)
+{
+    return fileName.startsWith (downloadMarker);
+}
+
 bool isTemporaryName (const juce::String& fileName)
 {
-    return CheckedFileWriter::isTemporaryName (fileName) || isOlderTemporaryName (fileName);
+    return CheckedFileWriter::isTemporaryName (fileName) || isOlderTemporaryName (fileName) || isDownloadName (fileName);
 }
 
 // An older temporary file whose writer is gone: a process that ended (a crash) before its rename.
-bool isOlderLeftOver (const juce::String& fileName)
+bool isOlderLeftOver (const juce::String& fileName, const char* marker)
 {
-    const auto pid = fileName.fromFirstOccurrenceOf (olderTemporaryMarker, false, false).upToFirstOccurrenceOf ("-", false, false);
+    const auto pid = fileName.fromFirstOccurrenceOf (marker, false, false).upToFirstOccurrenceOf ("-", false, false);
     if (! pid.containsOnly ("0123456789") || pid.isEmpty())
         return true;
     const auto owner = (pid_t) pid.getLargeIntValue();
@@ -77,7 +84,8 @@ void removeLeftoversOnce (const juce::File& folder)
         for (const auto& entry : juce::RangedDirectoryIterator (each, false, ".*", juce::File::findFiles))
         {
             const auto name = entry.getFile().getFileName();
-            if (isOlderTemporaryName (name) && isOlderLeftOver (name))
+            const bool older = isOlderTemporaryName (name) && isOlderLeftOver (name, olderTemporaryMarker);
+            if (older || (isDownloadName (name) && isOlderLeftOver (name, downloadMarker)))
             {
                 debugLog ("Cache: removed the left-over %s\n", entry.getFile().getFullPathName().toRawUTF8());
                 entry.getFile().deleteFile();
@@ -195,4 +203,37 @@ std::vector<juce::File> Cache::List (std::string prefix)
             found.push_back (entry.getFile());
     }
     return found;
+}
+
+bool Cache::Discard (std::string name, ContentType type, Discarding what)
+{
+    const auto file = GetFile (name, type);
+    if (file == juce::File())
+        return false;
+    if (! file.isDirectory())
+        return what == Discarding::folderOnly || file.deleteFile();
+    if (file.isSymbolicLink())
+        return file.deleteFile(); // the link goes, never what it leads to
+    if (file.deleteFile()) // only an empty folder goes
+    {
+        debugLog ("Cache: removed the folder that stood in place of %s\n", name.c_str());
+        return true;
+    }
+    const auto aside = file.getSiblingFile (file.getFileName() + ".aside-" + juce::String (juce::Time::currentTimeMillis()));
+    if (! file.moveFileTo (aside))
+    {
+        debugLog ("Cache: a folder stands in place of %s and cannot be moved aside\n", name.c_str());
+        return false;
+    }
+    debugLog ("Cache: moved the folder that stood in place of %s aside to %s\n", name.c_str(),
+              aside.getFullPathName().toRawUTF8());
+    return true;
+}
+
+juce::File Cache::TemporaryDownloadFile (int counter)
+{
+    const auto folder = folderFor (ContentType::AppData);
+    AppUtils::EnsureFolder (folder);
+    removeLeftoversOnce (folder);
+    return folder.getChildFile (juce::String (downloadMarker) + juce::String ((int) getpid()) + "-dl" + juce::String (counter));
 }

@@ -42,6 +42,21 @@ public:
     static bool Load (std::string name, juce::MemoryBlock& data, ContentType type);
 
     static bool Exists (std::string name, ContentType type);
+
+    // Removes what stands under a name whose content was refused: the file, or a folder in a
+    // file's place (removed when empty or a link, else renamed aside to "<name>.aside-<time>", so
+    // nothing in it is lost). folderOnly leaves a file alone. False when what was to go stays.
+    enum class Discarding
+    {
+        fileOrFolder,
+        folderOnly
+    };
+    static bool Discard (std::string name, ContentType type, Discarding what = Discarding::fileOrFolder);
+
+    // A file in the AppData cache folder for a download under way, named with this process's id
+    // and `counter`: never one of the cache's files, and swept as a left-over only once its process is
+    // gone. The folder is created; the file is not.
+    static juce::File TemporaryDownloadFile (int counter);
     static juce::File GetFile (std::string name, ContentType type);
 
     // Files of the AppData cache folder (not its sub-folders) whose names begin with prefix; a

@@ -1,6 +1,7 @@
 #include "online/ServerConnection.h"
 
 #include "online/ServerConstants.h"
+#include "online/ServerListFields.h"
 #include "online/Utf8Text.h"
 #include "protocol/support/AppUtils.h"
 #include "protocol/support/ApplicationProperties.h"
@@ -304,20 +305,79 @@ void ServerConnection::throwIfStopping() const
         throw Cancelled {};
 }
 
-void ServerConnection::fetchStep (const std::string& fileName, const std::function<bool (juce::String)>& parser)
+std::vector<ServerConnection::ListStep> ServerConnection::listSteps (bool online)
+{
+    ListStep apps { appVersionListName, "apps", appVersionWarning, online,
+                    [this] (juce::String t, bool notify) { return processAppVersion (t, notify); } };
+    ListStep models { modelVersionListName, "models", modelVersionWarning, online,
+                      [this] (juce::String t, bool notify) { return processModelVersion (t, notify, true); } };
+    ListStep ports { midiPortNameListName, nullptr, midiPortNamesWarning, false,
+                     [this] (juce::String t, bool) { return processMidiPortNames (t); } };
+    ListStep effects { vdlListName, "models", nullptr, true,
+                       [this] (juce::String t, bool notify) { return processServerInfo (t, notify); } };
+    ListStep news { newsListName(), "models", nullptr, true,
+                    [this] (juce::String t, bool notify) { return processNewsInfo (t, notify); } };
+    if (online)
+        return { apps, models, ports, effects, news };
+    return { apps, models, effects, ports, news };
+}
+
+void ServerConnection::fetchStep (const ListStep& step)
 {
     throwIfStopping();
     const auto& base = options.addresses.archiveBaseUrl;
-    auto text = downloadText (base, fileName);
+    auto text = downloadText (base, step.fileName);
     throwIfStopping();
-    // A text that its parser refuses (an error page sent as the list) fails the fetch before any
+    const auto shape = listShape (text, step.arrayKey);
+    // A text that is no list at all (an error page sent as the list) fails the fetch before any
     // listener hears of it; the good cached copy stays and is read back.
-    if (! parser (text))
+    if (shape == ListShape::notJson || (shape == ListShape::withList && ! step.parser (text, step.notify)))
     {
-        debugLog ("Refused %s: not a list\n", fileName.c_str());
+        debugLog ("Refused %s: not a list\n", step.fileName.c_str());
         throw 4;
     }
-    cacheText (base, fileName, text);
+    if (shape == ListShape::withList)
+    {
+        cacheText (base, step.fileName, text);
+        return;
+    }
+
+    // JSON without its list is only warned about, and never cached: the list is filled from the
+    // cached copy, so a server that sends the wrong shape leaves the lists the cache holds.
+    debugLog ("%s holds no list: it is not cached\n", step.fileName.c_str());
+    const auto cached = Cache::Load (step.fileName, Cache::ContentType::AppData);
+    if (listShape (cached, step.arrayKey) == ListShape::withList)
+    {
+        if (step.warning != nullptr)
+            debugLog ("%s\n", step.warning);
+        debugLog ("Read the cached %s instead\n", step.fileName.c_str());
+        if (step.parser (cached, step.notify))
+            return;
+    }
+    step.parser (text, step.notify); // nothing better: the text as it is, with its warning
+}
+
+bool ServerConnection::readCachedStep (const ListStep& step)
+{
+    const auto& name = step.fileName;
+    const auto file = Cache::GetFile (name, Cache::ContentType::AppData);
+    if (file.isDirectory())
+    {
+        // What stands in a list's place goes, so the next fetch caches the list again.
+        debugLog ("Unable to read the cached %s: a folder stands in its place\n", name.c_str());
+        Cache::Discard (name, Cache::ContentType::AppData);
+        return false;
+    }
+    if (! file.exists())
+        return false;
+    const auto text = Cache::Load (name, Cache::ContentType::AppData);
+    if (listShape (text, step.arrayKey) != ListShape::withList)
+    {
+        debugLog ("Refused the cached %s: not a list; removed from the cache\n", name.c_str());
+        Cache::Discard (name, Cache::ContentType::AppData);
+        return false;
+    }
+    return step.parser (text, step.notify);
 }
 
 void ServerConnection::fetchOnline()
@@ -326,11 +386,8 @@ void ServerConnection::fetchOnline()
     std::lock_guard<std::mutex> sequence (sequenceMutex);
     try
     {
-        fetchStep (appVersionListName, [this] (juce::String t) { return processAppVersion (t, true); });
-        fetchStep (modelVersionListName, [this] (juce::String t) { return processModelVersion (t, true, true); });
-        fetchStep (midiPortNameListName, [this] (juce::String t) { return processMidiPortNames (t); });
-        fetchStep (vdlListName, [this] (juce::String t) { return processServerInfo (t, true); });
-        fetchStep (newsListName(), [this] (juce::String t) { return processNewsInfo (t, true); });
+        for (const auto& step : listSteps (true))
+            fetchStep (step);
         throwIfStopping();
         setStatus (ServerStatus::Online);
         return;
@@ -365,30 +422,26 @@ void ServerConnection::fetchOnline()
 void ServerConnection::readCache()
 {
     std::lock_guard<std::mutex> sequence (sequenceMutex);
-    const auto cached = [] (const std::string& name) { return Cache::Load (name, Cache::ContentType::AppData); };
-    // A cached text that is not a list (a damaged file) counts as a missing one.
-    const auto accepted = [] (bool parsed) {
-        if (! parsed)
-            throw 4;
-    };
-    try
+    // Each cached list on its own: one that is missing or damaged leaves the others to be read.
+    bool all = true;
+    for (const auto& step : listSteps (false))
     {
-        throwIfStopping();
-        accepted (processAppVersion (cached (appVersionListName), false));
-        throwIfStopping();
-        accepted (processModelVersion (cached (modelVersionListName), false, true));
-        throwIfStopping();
-        accepted (processServerInfo (cached (vdlListName), true));
-        throwIfStopping();
-        accepted (processMidiPortNames (cached (midiPortNameListName)));
-        throwIfStopping();
-        accepted (processNewsInfo (cached (newsListName()), true));
+        if (shuttingDown)
+            return;
+        try
+        {
+            all = readCachedStep (step) && all;
+        }
+        catch (const std::exception& e)
+        {
+            debugLog ("Unable to read the cached %s: %s\n", step.fileName.c_str(), e.what());
+            all = false;
+        }
+        catch (...)
+        {
+            all = false;
+        }
     }
-    catch (const Cancelled&)
-    {
-    }
-    catch (...)
-    {
+    if (! all)
         debugLog ("Unable to read cached files.\n");
-    }
 }

@@ -38,7 +38,20 @@ public:
         ServerAddresses addresses = ServerAddresses::fromSettings();
         int workerIntervalMs = 10000;
         int reachabilityTimeoutMs = 7000;
-        int transferTimeoutMs = 0; // 0: the network layer's default
+        // Every request's limits: a reply must begin within connectTimeoutMs; after that at
+        // least stallBytes must arrive in every stallTimeoutMs; a list must have arrived whole
+        // within listTimeoutMs, an archive within downloadTimeoutMs (which leaves the largest
+        // archive about 150 KB/s). Over a limit the request is cancelled and fails.
+        int connectTimeoutMs = 10000;
+        int stallTimeoutMs = 15000;
+        juce::int64 stallBytes = 1024;
+        int listTimeoutMs = 60000;
+        int downloadTimeoutMs = 30 * 60 * 1000;
+        // The largest body taken, checked against Content-Length and then counted as it arrives:
+        // a list text, and an archive or other downloaded file (apart from what an archive
+        // unpacks to, below).
+        juce::int64 maxListBytes = juce::int64 (16) << 20;
+        juce::int64 maxArchiveBytes = juce::int64 (256) << 20;
         int effectLoadWaitMs = 120000; // how long the effect-list parser waits for the effects to load
         // An archive's entries together unpack to at most this many bytes, and (beyond the first
         // MiB) to at most this many times the archive's size: a bomb is refused before it fills
@@ -108,10 +121,30 @@ public:
     // Each entry is unpacked beside its target and replaces it only when its size and CRC-32
     // check out: a failed entry leaves the file that was there. An archive that would unpack
     // beyond the options' limits is refused before anything is written.
+    // The archive is downloaded to a temporary file in the cache folder that is removed on
+    // every way out.
     juce::StringArray DownloadAndUnzip (std::string address, std::string destination);
     // The unpacking half of DownloadAndUnzip, on an archive already on disk; `address` names it
     // in the error texts.
     juce::StringArray UnzipArchive (const juce::File& archive, std::string destination, const std::string& address);
+
+    // How the entries of a multi-entry archive land in the destination folder: all flattened
+    // into it (two of one base name: the first one written stays), or each folder of the archive
+    // flattened into a numbered sub-folder of its own ("1", "2", ... in the order the
+    // archive first names them), so entries of one base name in different folders all land.
+    enum class ArchiveFolders
+    {
+        flatten,
+        keepApart
+    };
+    struct Unpacked
+    {
+        juce::StringArray written;
+        juce::StringArray skipped; // entry names of files that were not written (hidden files aside)
+    };
+    Unpacked DownloadAndUnpack (std::string address, std::string destination, ArchiveFolders folders);
+    Unpacked UnpackArchive (const juce::File& archive, std::string destination, const std::string& address,
+                            ArchiveFolders folders);
 
     // Effect modules (".vd2"): the reader, the local copy and the loader that startLoading runs.
     // ParseVdlData and parseVdlFile throw std::runtime_error (also recorded as an error).
@@ -154,12 +187,24 @@ protected:
 private:
     struct Reply
     {
-        bool connected = false;
+        bool connected = false; // a server answered
         int statusCode = 0;
         bool complete = false;
+        std::string failure; // why the body is not whole (a limit, a refused redirect, a cut)
 
         bool succeeded() const { return connected && complete && statusCode >= 200 && statusCode <= 299; }
     };
+
+    struct TransferLimits
+    {
+        int connectMs = 0;
+        int stallMs = 0;
+        juce::int64 stallBytes = 0;
+        int totalMs = 0;
+        juce::int64 maxBytes = 0; // 0: no limit
+    };
+    TransferLimits listLimits() const;
+    TransferLimits downloadLimits() const;
 
     struct Cancelled
     {
@@ -173,16 +218,28 @@ private:
     void fetchOnline();
     void startCacheReader();
     void readCache();
-    void fetchStep (const std::string& fileName, const std::function<bool (juce::String)>& parser);
+    using ListParser = std::function<bool (juce::String text, bool notify)>;
+    struct ListStep
+    {
+        std::string fileName;
+        const char* arrayKey; // the array the list must hold; null: the whole text is the array
+        const char* warning;  // logged for a list without it (null: none)
+        bool notify;
+        ListParser parser;
+    };
+    void fetchStep (const ListStep& step);
+    bool readCachedStep (const ListStep& step);
+    std::vector<ListStep> listSteps (bool online);
     std::string newsListName() const;
     bool loadEffect (VdlEffect& effect);
     void removeEffectLoader();
     void waitForEffectLoads();
     void fetchVicFileWhenLoaded (VdlEffect& effect, const std::string& baseUrl, const std::string& urlFolder);
     [[noreturn]] void fail (const std::string& text);
-    // A GET on this thread that Stop can cancel; the body goes to `body` (null: not read).
-    Reply httpGet (const std::string& address, int timeoutMs, juce::OutputStream* body);
-    juce::MemoryBlock fetchBody (const std::string& address);
+    // A GET on this thread that Stop and the limits can cancel; the body goes to `body` (null:
+    // not read). Redirects are followed here, at most 5, to http and https only.
+    Reply httpGet (const std::string& address, const TransferLimits& limits, juce::OutputStream* body);
+    juce::MemoryBlock fetchBody (const std::string& address, const TransferLimits& limits);
     void cancelRequests();
     void throwIfStopping() const;
 

@@ -1,10 +1,12 @@
 #include "online/ServerConnection.h"
 
+#include "online/Cache.h"
 #include "online/ZipDirectory.h"
 
 #include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace
@@ -50,29 +52,53 @@ void ServerConnection::fail (const std::string& text)
 
 juce::StringArray ServerConnection::DownloadAndUnzip (std::string address, std::string destination)
 {
+    return DownloadAndUnpack (std::move (address), std::move (destination), ArchiveFolders::flatten).written;
+}
+
+juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std::string destination,
+                                                  const std::string& address)
+{
+    return UnpackArchive (archive, std::move (destination), address, ArchiveFolders::flatten).written;
+}
+
+ServerConnection::Unpacked ServerConnection::DownloadAndUnpack (std::string address, std::string destination,
+                                                                ArchiveFolders folders)
+{
     if (getStatus() == ServerStatus::Failed)
         fail ("Unable to download - server is in an error state");
 
+    // In the cache folder, named with this process's id: removed on every way out below, and by
+    // the left-over sweep of a later run when this process was killed meanwhile.
     const auto counter = downloadCounter++;
-    juce::TemporaryFile download ("dl" + juce::String (counter));
+    const auto download = Cache::TemporaryDownloadFile (counter);
+    struct Remove
     {
-        // Read on this thread, as the list texts are, so that Stop can cancel it.
-        juce::FileOutputStream out (download.getFile());
+        const juce::File& file;
+        ~Remove() { file.deleteFile(); }
+    } remove { download };
+    {
+        // Read on this thread, as the list texts are, so that Stop and the limits can cancel it.
+        juce::FileOutputStream out (download);
         if (! out.openedOk())
+        {
+            debugLog ("Unable to download %s: cannot write %s\n", address.c_str(), download.getFullPathName().toRawUTF8());
             fail ("Unable to download - no connection");
-        const auto reply = httpGet (address, options.transferTimeoutMs, &out);
+        }
+        const auto reply = httpGet (address, downloadLimits(), &out);
         out.flush();
+        if (! reply.failure.empty())
+            debugLog ("Unable to download %s: %s\n", address.c_str(), reply.failure.c_str());
         if (! reply.connected)
             fail ("Unable to download - no connection");
         // An error page is never taken for the archive.
         if (! reply.succeeded() || ! out.getStatus().wasOk())
             fail ("Unable to download file: " + address);
     }
-    return UnzipArchive (download.getFile(), destination, address);
+    return UnpackArchive (download, destination, address, folders);
 }
 
-juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std::string destination,
-                                                  const std::string& address)
+ServerConnection::Unpacked ServerConnection::UnpackArchive (const juce::File& archive, std::string destination,
+                                                            const std::string& address, ArchiveFolders folders)
 {
     juce::ZipFile zip (archive);
     const int count = zip.getNumEntries();
@@ -84,7 +110,7 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
     // An existing folder takes every entry under its base name, a single one too.
     const juce::File destinationFile (juce::String::fromUTF8 (destination.c_str()));
     const bool intoFolder = destinationFile.isDirectory();
-    if (count > 1 && ! intoFolder)
+    if ((count > 1 || folders == ArchiveFolders::keepApart) && ! intoFolder)
         fail ("Multiple (" + std::to_string (count) + ") entries in " + address + ". But input path (" + destination
               + ") isn't a directory!");
     if (intoFolder && ! destination.empty() && destination.back() != '/' && destination.back() != '\\')
@@ -105,27 +131,59 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
         fail ("Unable to uncompress " + address + ": it unpacks to more than "
               + juce::String (options.maxUnpackRatio).toStdString() + " times its size");
 
-    juce::StringArray written;
+    Unpacked unpacked;
+    auto& written = unpacked.written;
+    // keepApart: the sub-folder of each folder the archive names, by that folder's name in it.
+    std::map<std::string, juce::File> subFolders;
+    const auto folderFor = [&] (const juce::String& entryName) {
+        if (folders == ArchiveFolders::flatten)
+            return destinationFile;
+        const std::string bytes (entryName.toRawUTF8());
+        const auto slash = bytes.find_last_of ("/\\");
+        const auto key = slash == std::string::npos ? std::string() : bytes.substr (0, slash);
+        auto found = subFolders.find (key);
+        if (found == subFolders.end())
+            found = subFolders.emplace (key, destinationFile.getChildFile (juce::String ((int) subFolders.size() + 1))).first;
+        return found->second;
+    };
+    const auto skip = [&] (const juce::String& entryName, const char* why) {
+        debugLog ("Skipped %s of %s: %s\n", entryName.toRawUTF8(), address.c_str(), why);
+        unpacked.skipped.add (entryName);
+    };
+
     for (int i = 0; i < count; ++i)
     {
         const auto* entry = zip.getEntry (i);
-        const auto target = intoFolder ? juce::File (juce::String::fromUTF8 (destination.c_str()) + entryBaseName (entry->filename))
+        const auto folder = intoFolder ? folderFor (entry->filename) : destinationFile;
+        const auto target = intoFolder ? juce::File (folder.getFullPathName() + "/" + entryBaseName (entry->filename))
                                        : destinationFile;
-        // An entry lands directly in the folder or not at all: a name that is empty or white
+        // A folder's own record holds nothing to write.
+        if (entry->filename.endsWithChar ('/') && entry->uncompressedSize == 0)
+            continue;
+        // An entry lands directly in its folder or not at all: a name that is empty or white
         // space alone (a damaged directory record) would stand for the folder itself, and the
         // folder would be replaced by a file.
-        if (intoFolder && target.getParentDirectory() != destinationFile)
-            continue;
         const auto name = target.getFileName();
-        if (entry->uncompressedSize == 0 || name.isEmpty() || name.startsWithChar ('.'))
+        if (intoFolder && (target.getParentDirectory() != folder || name.isEmpty()))
+        {
+            skip (entry->filename, "no usable file name");
             continue;
+        }
+        if (name.startsWithChar ('.'))
+            continue; // hidden files of the archiver's
+        if (entry->uncompressedSize == 0)
+        {
+            skip (entry->filename, "it is empty");
+            continue;
+        }
         // Flattening can give two entries one base name: the first one written stays.
         if (written.contains (target.getFullPathName()))
         {
-            debugLog ("Skipped %s of %s: a file of that name was already written\n", entry->filename.toRawUTF8(),
-                      address.c_str());
+            skip (entry->filename, "a file of that name was already written");
             continue;
         }
+        if (folder != destinationFile && ! folder.isDirectory() && ! folder.createDirectory())
+            fail ("Unable to save uncompressed data to file: " + target.getFullPathName().toStdString());
 
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr)
@@ -171,5 +229,5 @@ juce::StringArray ServerConnection::UnzipArchive (const juce::File& archive, std
         written.add (target.getFullPathName());
         debugLog ("Wrote local file: %s\n", target.getFullPathName().toRawUTF8());
     }
-    return written;
+    return unpacked;
 }

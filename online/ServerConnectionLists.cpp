@@ -30,7 +30,7 @@ bool ServerConnection::processAppVersion (juce::String text, bool notify)
     }
     if (apps == nullptr)
     {
-        debugLog ("WARNING: Unable to parse app version JSON!\n");
+        debugLog ("%s\n", appVersionWarning);
         return true;
     }
     if (! parsed.empty() && notify)
@@ -71,7 +71,7 @@ bool ServerConnection::processModelVersion (juce::String text, bool notify, bool
     }
     if (models == nullptr)
     {
-        debugLog ("WARNING: Unable to parse model version JSON!\n");
+        debugLog ("%s\n", modelVersionWarning);
         return true;
     }
     if (listed && notify)
@@ -89,7 +89,7 @@ bool ServerConnection::processMidiPortNames (juce::String text)
     const auto* entries = root.getArray();
     if (entries == nullptr)
     {
-        debugLog ("WARNING: Unable to parse MIDI ports JSON!\n");
+        debugLog ("%s\n", midiPortNamesWarning);
         return true;
     }
 

@@ -24,6 +24,11 @@ inline const std::string appFamilyName = "Quenlark";
 inline const std::string midiPortNameListName = "StrumwellMIDIPortName7.json";
 inline const std::string modelVersionListName = "ModelVersion7_2.lst";
 
+// What the parsers log for a list without its array.
+inline const char* const appVersionWarning = "WARNING: Unable to parse app version JSON!";
+inline const char* const modelVersionWarning = "WARNING: Unable to parse model version JSON!";
+inline const char* const midiPortNamesWarning = "WARNING: Unable to parse MIDI ports JSON!";
+
 // The largest local files read whole: an effect module (a few KB to a few hundred) and a list
 // given by a file:// address. Far above real ones; a file beyond is refused.
 inline constexpr size_t moduleFileLimit = size_t (16) << 20;

@@ -54,3 +54,12 @@ bool parseListText (const juce::String& text, juce::var& root)
         return false;
     return root.isObject() || root.isArray();
 }
+
+ListShape listShape (const juce::String& text, const char* arrayKey)
+{
+    juce::var root;
+    if (text.isEmpty() || ! parseListText (text, root))
+        return ListShape::notJson;
+    const auto& list = arrayKey == nullptr ? root : root.getProperty (arrayKey, {});
+    return list.isArray() ? ListShape::withList : ListShape::withoutList;
+}

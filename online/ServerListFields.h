@@ -22,3 +22,13 @@ std::string lastPathPart (std::string address);
 // Parses a list text. False when it is not JSON at all (an error page, a blank or cut-off body):
 // such a text is refused, where a JSON text of the wrong shape is only warned about.
 bool parseListText (const juce::String& text, juce::var& root);
+
+// What a list text holds: not JSON (or empty), JSON without the array the list is made of (the
+// key's, or with no key the whole text as an array), or the array.
+enum class ListShape
+{
+    notJson,
+    withoutList,
+    withList
+};
+ListShape listShape (const juce::String& text, const char* arrayKey);

@@ -35,17 +35,21 @@ Scratch& scratch()
     return s;
 }
 
-void unzip (const juce::File& archive, const juce::File& destination, bool intoFolder)
+void unzip (const juce::File& archive, const juce::File& destination, bool intoFolder, bool apart = false)
 {
     try
     {
-        const auto written = scratch().connection->UnzipArchive (archive, destination.getFullPathName().toStdString(),
-                                                                 "fuzz.zip");
+        const auto folders = apart ? ServerConnection::ArchiveFolders::keepApart : ServerConnection::ArchiveFolders::flatten;
+        const auto written = scratch().connection->UnpackArchive (archive, destination.getFullPathName().toStdString(),
+                                                                  "fuzz.zip", folders).written;
         for (const auto& path : written)
         {
             const juce::File file (path);
-            fuzzCheck (intoFolder ? file.getParentDirectory() == destination : file == destination,
-                       "an entry lands in its destination");
+            // Kept apart, each lands in a numbered sub-folder of the destination.
+            const auto folder = apart ? file.getParentDirectory().getParentDirectory() : file.getParentDirectory();
+            fuzzCheck (intoFolder ? folder == destination : file == destination, "an entry lands in its destination");
+            fuzzCheck (! apart || file.getParentDirectory().getFileName().containsOnly ("0123456789"),
+                       "a sub-folder is named by its number");
             fuzzCheck (file.existsAsFile(), "a written entry exists");
         }
     }
@@ -71,5 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                "nothing lands beside the destination folder");
 
     unzip (archive, folder.getChildFile ("MODULE.VD2"), false);
+
+    folder.deleteRecursively();
+    folder.createDirectory();
+    unzip (archive, folder, true, true);
+    fuzzCheck (s.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 2,
+               "nothing lands beside the destination folder, folders kept apart");
     return 0;
 }

@@ -11,7 +11,15 @@ juce::String groupNameFor (const juce::String& url)
     return url.fromLastOccurrenceOf ("/", false, false).upToLastOccurrenceOf (".zip", false, false);
 }
 
-int import (ServerConnection& server, const juce::String& url, PatchPoolComponent* pool, const juce::File& tempFolder)
+juce::String skippedText (int count)
+{
+    if (count <= 0)
+        return {};
+    return TRANS ("%1 entries of the archive were skipped.").replace ("%1", juce::String (count));
+}
+
+int import (ServerConnection& server, const juce::String& url, PatchPoolComponent* pool, const juce::File& tempFolder,
+            juce::StringArray* skipped)
 {
     if (! tempFolder.isDirectory() && ! tempFolder.createDirectory())
     {
@@ -28,9 +36,15 @@ int import (ServerConnection& server, const juce::String& url, PatchPoolComponen
     int added = 0;
     try
     {
-        const auto paths = server.DownloadAndUnzip (url.toStdString(), folder.getFullPathName().toStdString());
+        const auto unpacked = server.DownloadAndUnpack (url.toStdString(), folder.getFullPathName().toStdString(),
+                                                        ServerConnection::ArchiveFolders::keepApart);
+        if (! unpacked.skipped.isEmpty())
+            debugLog ("Skipped %d entries of %s: %s\n", unpacked.skipped.size(), url.toRawUTF8(),
+                      unpacked.skipped.joinIntoString (", ").toRawUTF8());
+        if (skipped != nullptr)
+            *skipped = unpacked.skipped;
         if (pool != nullptr)
-            added = pool->addPatchFiles (paths, groupNameFor (url), false);
+            added = pool->addPatchFiles (unpacked.written, groupNameFor (url), false);
         if (added == 0)
             debugLog ("No patches added from %s\n", url.toRawUTF8());
     }

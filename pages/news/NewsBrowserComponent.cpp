@@ -129,9 +129,13 @@ void NewsBrowserComponent::addArchive (const juce::String& url)
     const auto documents = pool != nullptr ? pool->getDocuments() : AppUtils::GetDocumentsFolder();
     if (dialogs.show)
         dialogs.show (TRANS ("Adding Patches to the Patch Pool..."));
-    const int added = NewsArchiveImporter::import (server, url, pool, documents.getChildFile ("Temp"));
+    juce::StringArray skipped;
+    const int added = NewsArchiveImporter::import (server, url, pool, documents.getChildFile ("Temp"), &skipped);
+    const auto skippedText = NewsArchiveImporter::skippedText (skipped.size());
     if (added == 0 && dialogs.change)
-        dialogs.change (TRANS ("The patches could not be added to the Patch Pool."));
+        dialogs.change ((TRANS ("The patches could not be added to the Patch Pool.") + " " + skippedText).trimEnd());
+    else if (skippedText.isNotEmpty() && dialogs.change)
+        dialogs.change (TRANS ("Adding Patches to the Patch Pool...") + " " + skippedText);
 }
 
 void NewsBrowserComponent::paint (juce::Graphics& g)

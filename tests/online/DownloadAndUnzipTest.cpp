@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <optional>
+#include <unistd.h>
 
 using strumwell::test::FixtureServer;
 using strumwell::test::RecordingListener;
@@ -44,13 +45,21 @@ protected:
     void TearDown() override
     {
         connection.reset();
-        EXPECT_EQ (tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "no download file is left behind";
+        EXPECT_EQ (tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing is downloaded to TMPDIR";
+        EXPECT_TRUE (downloadFiles().isEmpty()) << "no download file is left behind";
         if (hadTmp)
             setenv ("TMPDIR", savedTmp.c_str(), 1);
         else
             unsetenv ("TMPDIR");
         tmp.deleteRecursively();
         out.deleteRecursively();
+    }
+
+    // The downloads under way, in the cache folder.
+    static juce::Array<juce::File> downloadFiles()
+    {
+        const juce::File cache (ServerConnection::GetDataFolder (0) + "cache/");
+        return cache.findChildFiles (juce::File::findFiles, false, ".download-*");
     }
 
     std::vector<std::string> files (const juce::File& folder) const
@@ -271,17 +280,21 @@ TEST_F (DownloadAndUnzipTest, ConcurrentDownloadsUseTheirOwnFiles)
         return connection->DownloadAndUnzip (base + "single.zip", out.getFullPathName().toStdString() + "/b.bin");
     });
 
-    // While both wait for the server, each has its own download file, named after its number.
+    // While both wait for the server, each has its own download file in the cache folder, named
+    // after this process and its number.
     juce::Array<juce::File> during;
     for (int i = 0; i < 200 && during.size() < 2; ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        during = tmp.findChildFiles (juce::File::findFiles, false, "*dl*");
+        during = downloadFiles();
     }
     ASSERT_EQ (during.size(), 2);
     std::vector<int> numbers;
     for (const auto& f : during)
+    {
+        EXPECT_TRUE (f.getFileName().startsWith (".download-" + juce::String ((int) getpid()) + "-dl")) << f.getFileName();
         numbers.push_back (f.getFileName().fromLastOccurrenceOf ("dl", false, false).getIntValue());
+    }
     std::sort (numbers.begin(), numbers.end());
     EXPECT_EQ (numbers[1], numbers[0] + 1);
 

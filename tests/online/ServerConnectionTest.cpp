@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 using strumwell::test::FixtureServer;
 using strumwell::test::RecordingListener;
@@ -380,22 +381,64 @@ TEST_F (ServerConnectionTest, TheLanguageSettingChoosesTheNewsEdition)
     }
 }
 
-TEST_F (ServerConnectionTest, AModelListWithoutItsArrayIsWarnedAboutAndTheFetchGoesOn)
+TEST_F (ServerConnectionTest, AListWithoutItsArrayIsWarnedAboutNeverCachedAndFilledFromTheCache)
 {
-    const std::string wrongShape = "{\"modelz\":[{\"modelId\":\"6E001000\"}]}";
-    server.setBody (listPath + modelVersionListName, wrongShape);
+    const struct
+    {
+        std::string list;
+        const char* warning; // the parser's, where it has one
+        std::function<bool (TestConnection&)> filled;
+    } cases[] = {
+        { appVersionListName, "WARNING: Unable to parse app version JSON!", [] (TestConnection& c) { return c.GetAppVersion().appName == "Quenlark"; } },
+        { modelVersionListName, "WARNING: Unable to parse model version JSON!",
+          [] (TestConnection& c) { return c.GetModelVersion (0x6E001000).modelVersion == "2.10.0"; } },
+        { midiPortNameListName, "WARNING: Unable to parse MIDI ports JSON!", [this] (TestConnection&) { return ! receivedPortNames().empty(); } },
+        { vdlListName, nullptr, [] (TestConnection& c) { return c.FindModelById (0x6E001000) != nullptr; } },
+        { newsListNameEnglish, nullptr, [this] (TestConnection&) { return listener.news().getNumChildren() > 0; } },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.list);
+        clearFolders();
+        seedCache();
+        {
+            std::lock_guard<std::mutex> guard (logLock);
+            logLines.clear();
+            portNames.clear();
+        }
+        server.clearSwitches();
+        server.setBody (listPath + row.list, row.list == midiPortNameListName ? "{\"ports\":[]}" : "{\"modelz\":[]}");
+        listener.clear();
+        auto& c = connect (60000);
+        c.Start();
+        ASSERT_TRUE (listener.waitFor ("status:Online"));
+        c.Stop();
+
+        if (row.warning != nullptr)
+        {
+            EXPECT_TRUE (logged (row.warning));
+        }
+        EXPECT_EQ (Cache::Load (row.list, Cache::ContentType::AppData), fixtureText (row.list)) << "the cached copy stays";
+        EXPECT_TRUE (row.filled (c)) << "the list comes from the cached copy";
+        EXPECT_EQ (listener.count ("news"), 1);
+        connection.reset();
+    }
+
+    // With no cached copy the text is taken as it is: warned about, and still not cached.
+    clearFolders();
+    server.clearSwitches();
+    server.clearRequestLog();
+    server.setBody (listPath + modelVersionListName, "{\"modelz\":[{\"modelId\":\"6E001000\"}]}");
+    listener.clear();
     auto& c = connect (60000);
     c.Start();
     ASSERT_TRUE (listener.waitFor ("status:Online"));
     c.Stop();
-
     EXPECT_TRUE (logged ("WARNING: Unable to parse model version JSON!"));
-    EXPECT_EQ (listener.events(), (Events { "status:Unknown", "status:Fetching", "app", "serverInfo", "news", "status:Online" }))
-        << "an empty version list is not announced";
+    EXPECT_EQ (listener.count ("models"), 0) << "an empty version list is not announced";
     EXPECT_EQ (c.GetModelVersion (0x6E001000).modelId, 0u);
-    EXPECT_EQ (Cache::Load (modelVersionListName, Cache::ContentType::AppData), juce::String (wrongShape))
-        << "the parser accepted it";
-    EXPECT_EQ (server.requestCount (listPath + newsListNameEnglish), 1);
+    EXPECT_FALSE (Cache::Exists (modelVersionListName, Cache::ContentType::AppData));
+    EXPECT_EQ (server.requestCount (listPath + newsListNameEnglish), 1) << "the fetch goes on";
 }
 
 TEST_F (ServerConnectionTest, AnErrorPageInPlaceOfAListIsRefusedBeforeAnyoneHearsOfIt)

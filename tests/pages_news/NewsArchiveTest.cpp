@@ -121,6 +121,33 @@ TEST (NewsArchive, EachArchiveUnpacksIntoAFreshFolderAndLeavesTheDeletedEntriesF
     EXPECT_EQ (afterUndo, original);
 }
 
+TEST (NewsArchive, PatchesOfOneFileNameInDifferentFoldersAreAllAddedAndSkippedEntriesTold)
+{
+    ArchiveRig a;
+    juce::ZipFile::Builder builder;
+    const auto add = [&builder] (const char* patchName, const char* entryName) {
+        const auto block = PatchBlockBuilder::standard().name (patchName).build();
+        builder.addEntry (new juce::MemoryInputStream (block, true), 9, entryName, juce::Time());
+    };
+    add ("Clean", "Alice/Tone.vptc");
+    add ("Crunch", "Bob/Tone.vptc");
+    add ("Lead", "Tone.vptc");
+    add ("Twice", "Bob/Tone.vptc"); // the same path again: skipped, and told
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock(), true), 9, "Alice/Empty.vptc", juce::Time());
+    juce::MemoryOutputStream zip;
+    builder.writeToStream (zip, nullptr);
+    a.server().setBody ("/news/patches/Shared.zip", std::string ((const char*) zip.getData(), zip.getDataSize()));
+
+    EXPECT_FALSE (a.browser->pageAboutToLoad (a.origin + "/news/patches/Shared.zip"));
+    const auto last = a.root().getChild (a.root().getNumChildren() - 1);
+    EXPECT_EQ (last["name"].toString(), "Shared");
+    auto names = namesIn (last);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Clean", "Crunch", "Lead" })) << "every folder's patch is added";
+    EXPECT_EQ (a.changed, juce::StringArray (juce::String ("Adding Patches to the Patch Pool... 2 entries of the archive were skipped.")));
+    EXPECT_TRUE (a.tempEntries().isEmpty()) << a.tempEntries().joinIntoString (", ");
+}
+
 TEST (NewsArchive, RefusedAndFailedArchivesAddNothing)
 {
     ArchiveRig a;

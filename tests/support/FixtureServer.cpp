@@ -88,11 +88,8 @@ bool FixtureServer::start()
     auto fresh = std::make_unique<httplib::Server>();
     fresh->set_keep_alive_max_count (1);
     fresh->set_pre_routing_handler ([this] (const httplib::Request& request, httplib::Response& response) {
-        int status = 200;
-        std::string body, contentType;
-        handle (request.method, request.path, status, body, contentType);
-        response.status = status;
-        response.set_content (body, contentType.c_str());
+        auto reply = handle (request.method, request.path, request.get_header_value ("Host"));
+        deliver (request.path, std::move (reply), response);
         return httplib::Server::HandlerResponse::Handled;
     });
 
@@ -166,6 +163,38 @@ void FixtureServer::setDelay (const std::string& path, int milliseconds)
     switches[path].delayMs = milliseconds;
 }
 
+void FixtureServer::setDrip (const std::string& path, int bytes, int everyMs)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    switches[path].dripBytes = bytes;
+    switches[path].dripEveryMs = everyMs;
+}
+
+void FixtureServer::setNoAnswer (const std::string& path)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    switches[path].noAnswer = true;
+}
+
+void FixtureServer::setAnnouncedLength (const std::string& path, long long length)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    switches[path].announcedLength = length;
+}
+
+void FixtureServer::setEndlessBody (const std::string& path)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    switches[path].endless = true;
+}
+
+void FixtureServer::setRedirect (const std::string& path, const std::string& location, int status)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    switches[path].redirectTo = location;
+    switches[path].redirectStatus = status;
+}
+
 void FixtureServer::clearSwitches()
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -188,10 +217,21 @@ int FixtureServer::requestCount (const std::string& path) const
     return count;
 }
 
+std::vector<std::string> FixtureServer::requestHosts (const std::string& path) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    std::vector<std::string> found;
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].compare (log[i].find (' ') + 1, std::string::npos, path) == 0)
+            found.push_back (hosts[i]);
+    return found;
+}
+
 void FixtureServer::clearRequestLog()
 {
     std::lock_guard<std::mutex> guard (lock);
     log.clear();
+    hosts.clear();
 }
 
 FixtureServer::Switch FixtureServer::switchFor (const std::string& path) const
@@ -215,45 +255,58 @@ bool FixtureServer::waitUnlessStopping (int milliseconds)
     return ! stopping.wait_for (guard, std::chrono::milliseconds (milliseconds), [this] { return stopRequested; });
 }
 
-void FixtureServer::handle (const std::string& method, const std::string& path, int& status, std::string& body,
-                            std::string& contentType)
+FixtureServer::Reply FixtureServer::handle (const std::string& method, const std::string& path, const std::string& host)
 {
+    Reply reply;
     {
         std::lock_guard<std::mutex> guard (lock);
         log.push_back (method + " " + path);
+        hosts.push_back (host);
     }
-    contentType = "text/plain";
+    reply.contentType = "text/plain";
     if (method != "GET")
     {
-        status = 405;
-        body = "GET only\n";
-        return;
+        reply.status = 405;
+        reply.body = "GET only\n";
+        return reply;
     }
 
+    // No answer at all until the path is mended: the request goes on as a normal one then.
+    if (! waitWhile (path, [] (const Switch& s) { return s.noAnswer; }, 24 * 3600 * 1000))
+    {
+        reply.status = 503;
+        return reply;
+    }
     const auto rule = switchFor (path);
+    reply.rule = rule;
     if (rule.delayMs > 0 && ! waitUnlessStopping (rule.delayMs))
     {
-        status = 503;
-        return;
+        reply.status = 503;
+        return reply;
+    }
+    if (! rule.redirectTo.empty())
+    {
+        reply.status = rule.redirectStatus;
+        reply.location = withOrigin (rule.redirectTo, origin());
+        return reply;
     }
     if (rule.notFound)
     {
-        status = 404;
-        body = "Not found\n";
-        return;
+        reply.status = 404;
+        reply.body = "Not found\n";
+        return reply;
     }
     if (rule.customBody)
     {
-        status = 200;
-        body = isListText (path) ? withOrigin (rule.body, origin()) : rule.body;
-        return;
+        reply.body = isListText (path) ? withOrigin (rule.body, origin()) : rule.body;
+        return reply;
     }
     if (rule.htmlStatus != 0)
     {
-        status = rule.htmlStatus;
-        body = errorPage;
-        contentType = "text/html";
-        return;
+        reply.status = rule.htmlStatus;
+        reply.body = errorPage;
+        reply.contentType = "text/html";
+        return reply;
     }
 
     std::filesystem::path file;
@@ -265,18 +318,86 @@ void FixtureServer::handle (const std::string& method, const std::string& path, 
     }
     if (file.empty() || ! std::filesystem::is_regular_file (file))
     {
-        status = 404;
-        body = "Not found\n";
-        return;
+        reply.status = 404;
+        reply.body = "Not found\n";
+        return reply;
     }
-    status = 200;
-    contentType = contentTypeFor (file);
+    reply.contentType = contentTypeFor (file);
     if (! rule.emptyBody)
     {
         std::ifstream in (file, std::ios::binary);
         std::ostringstream content;
         content << in.rdbuf();
-        body = isListText (path) ? withOrigin (content.str(), origin()) : content.str();
+        reply.body = isListText (path) ? withOrigin (content.str(), origin()) : content.str();
+    }
+    return reply;
+}
+
+void FixtureServer::deliver (const std::string& path, Reply reply, httplib::Response& response)
+{
+    response.status = reply.status;
+    if (! reply.location.empty())
+        response.set_header ("Location", reply.location);
+    const auto& rule = reply.rule;
+    if (rule.endless)
+    {
+        // Fast, so a limit on the size ends it, not one on the time.
+        response.set_chunked_content_provider (reply.contentType, [this, path] (size_t, httplib::DataSink& sink) {
+            const std::string chunk (16384, 'x');
+            return sink.write (chunk.data(), chunk.size()) && switchFor (path).endless && ! isStopping();
+        });
+        return;
+    }
+    if (rule.announcedLength >= 0)
+    {
+        response.set_content_provider ((size_t) rule.announcedLength, reply.contentType,
+                                       [this, path] (size_t, size_t, httplib::DataSink& sink) {
+                                           sink.write ("{\"a\":", 5);
+                                           waitWhile (path, [] (const Switch& s) { return s.announcedLength >= 0; }, 60000);
+                                           return false; // the rest never comes
+                                       });
+        return;
+    }
+    if (rule.dripBytes > 0)
+    {
+        auto body = std::make_shared<std::string> (std::move (reply.body));
+        const auto bytes = (size_t) rule.dripBytes;
+        const auto everyMs = rule.dripEveryMs;
+        response.set_content_provider (body->size(), reply.contentType,
+                                       [this, path, body, bytes, everyMs] (size_t offset, size_t length, httplib::DataSink& sink) {
+                                           // Mended: the rest at once.
+                                           const bool dripping = switchFor (path).dripBytes > 0;
+                                           if (dripping && ! waitUnlessStopping (everyMs))
+                                               return false;
+                                           const auto n = dripping ? std::min (bytes, length) : length;
+                                           return sink.write (body->data() + offset, n);
+                                       });
+        return;
+    }
+    response.set_content (reply.body, reply.contentType.c_str());
+}
+
+bool FixtureServer::isStopping() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return stopRequested;
+}
+
+bool FixtureServer::waitWhile (const std::string& path, bool (*held) (const Switch&), int milliseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+    std::unique_lock<std::mutex> guard (lock);
+    for (;;)
+    {
+        const auto found = switches.find (path);
+        if (found == switches.end() || ! held (found->second))
+            return true;
+        if (stopRequested)
+            return false;
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+        stopping.wait_for (guard, std::chrono::milliseconds (20), [this] { return stopRequested; });
     }
 }
+
 } // namespace strumwell::test
