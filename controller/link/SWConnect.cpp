@@ -1,7 +1,9 @@
 #include "controller/core/SW.h"
 
 #include "online/ServerConnection.h"
+#include "protocol/codec/BasicRespondence.h"
 #include "protocol/support/AppUtils.h"
+#include "protocol/support/Constants.h"
 #include "protocol/support/DebugLog.h"
 
 #include <chrono>
@@ -33,10 +35,13 @@ constexpr int effectLoadPollMs = 50;
 const std::string modelFileName = "MODEL.VSP";
 const std::string effectListFileName = "FLST_SEQ.VT2";
 
-// Thrown when the link is being stopped: the connect ends at once.
+// Thrown when the link is being stopped or the device vanished: the connect ends at once.
 struct LinkStopping : std::runtime_error
 {
-    LinkStopping() : std::runtime_error ("the link is being stopped") {}
+    explicit LinkStopping (bool deviceGone = false)
+        : std::runtime_error (deviceGone ? "ERROR: the device was unplugged" : "the link is being stopped")
+    {
+    }
 };
 
 bool takesShortIrRequest (uint32_t id)
@@ -58,10 +63,12 @@ void SW::connect (std::function<void (bool)> done)
     debugLog ("------------ CONNECTING -------------\n");
     const auto saved = getState();
     bool ok = false;
+    OperationWatch::Scope operation (operations);
+    keepWatching(); // the poll that started this connect waits for its result otherwise
     try
     {
         if (! pauseUnlessStopping (linkTimings.settleMs))
-            throw LinkStopping();
+            throw LinkStopping (! stopping);
         VexoDevice::connect ({});
         if (! runConnectSteps())
             return; // given up or handed over: no result
@@ -86,13 +93,13 @@ void SW::connect (std::function<void (bool)> done)
 bool SW::runConnectSteps()
 {
     auto step = [this] (int64_t id, uint32_t timeoutMs = 5000) {
-        if (stopping)
-            throw LinkStopping();
+        if (mustEnd())
+            throw LinkStopping (! stopping);
         return execute (request (id, timeoutMs));
     };
     auto checked = [this] (int64_t id) {
-        if (stopping)
-            throw LinkStopping();
+        if (mustEnd())
+            throw LinkStopping (! stopping);
         return executeChecked (request (id));
     };
 
@@ -116,26 +123,28 @@ bool SW::runConnectSteps()
 
     checked (enterSyncId);
     step (patchInfoId);
-    if (stopping)
-        throw LinkStopping();
+    if (mustEnd())
+        throw LinkStopping (! stopping);
     loadAllPatches();
     for (const int64_t query : { 0x6011, 0x6002, 0x6029, 0x6411, 0x55, 0x48 })
         step (query);
 
     getFxParamInfo (false);
-    step (fxParamInfoId, fxParamInfoTimeoutMs);
+    if (mustEnd())
+        throw LinkStopping (! stopping);
+    readEffectDescriptions();
     fxParamInfoLoaded = true;
     step (globalDataId);
     step (getSelectedId);
 
     if (isEmbedded())
     {
-        if (stopping)
-            throw LinkStopping();
+        if (mustEnd())
+            throw LinkStopping (! stopping);
         requestSonglistNames (0, 100);
         step (takesShortIrRequest (id) ? irInfoId : advancedIrInfoId);
     }
-    step (enableAudioId);
+    checked (enableAudioId);
     waitForEffectLoads();
     countFxUsage (true);
 
@@ -149,11 +158,33 @@ bool SW::runConnectSteps()
     return true;
 }
 
+void SW::readEffectDescriptions()
+{
+    // Its first answer is a status: one that reports a failure fails the connect, as a checked
+    // step does, with the device's text.
+    CommandRequest r = request (fxParamInfoId, fxParamInfoTimeoutMs);
+    r.noCoalesce = true;
+    const auto outcome = commandManager->enqueue (r);
+    const auto future = outcome->getFuture();
+    auto ended = CommandState::Timeout;
+    if (future.wait_for (std::chrono::milliseconds (r.timeoutMs)) == std::future_status::ready)
+        ended = future.get();
+    const auto run = outcome->getResult();
+    if (run != nullptr && run->replyIndex > 0 && ! run->replies.empty())
+    {
+        BasicRespondence status (run->replies[0]);
+        if (run->replies[0] == sysExTemplates[0] && ! status.isOk())
+            failWith ("ERROR in command response : " + run->name + " - " + status.getText());
+    }
+    if (ended != CommandState::Completed || run == nullptr)
+        failWith ("ERROR executing command : FX Param Info - " + Command::getStatusText ((int) ended));
+}
+
 void SW::prepareEmulatingDevice (std::future<bool>& emulations)
 {
     emulations = server.DownloadEmulations();
-    if (stopping)
-        throw LinkStopping();
+    if (mustEnd())
+        throw LinkStopping (! stopping);
     execute (request (emulationModelId));
     waitForEmulations (emulations);
 
@@ -162,8 +193,8 @@ void SW::prepareEmulatingDevice (std::future<bool>& emulations)
         failWith ("ERROR loading pCurrModel");
     writeModelFile (fileNameFromPath (model->identityInfo));
 
-    if (stopping)
-        throw LinkStopping();
+    if (mustEnd())
+        throw LinkStopping (! stopping);
     execute (request (resetMachineId));
     auto unlink = request (unlinkId);
     unlink.text = effectListFileName;
@@ -184,8 +215,8 @@ void SW::waitForEmulations (std::future<bool>& emulations)
             emulations.wait(); // no thread was to be had: it runs here
             return;
         }
-        if (stopping)
-            throw LinkStopping();
+        if (mustEnd())
+            throw LinkStopping (! stopping);
     }
 }
 
@@ -194,8 +225,8 @@ void SW::writeModelFile (const std::string& identityName)
     auto identity = std::make_shared<juce::MemoryBlock>();
     if (! Cache::Load (identityName, *identity, Cache::ContentType::AppData) || identity->isEmpty())
         failWith ("ERROR loading identity data! From: " + identityName);
-    if (stopping)
-        throw LinkStopping();
+    if (mustEnd())
+        throw LinkStopping (! stopping);
     // A whole device-file write: nothing else writes files on the device meanwhile.
     std::lock_guard<std::mutex> exclusive (fileWriteLock);
     const auto run = writeDeviceFile (modelFileName, true, true, identity, modelFileTimeoutMs);
@@ -216,8 +247,8 @@ void SW::waitForEffectLoads()
                 break;
             if (embedded && loadState == VdlEffect::loadNew)
                 break; // never started on this device: nothing to wait for
-            if (stopping)
-                throw LinkStopping();
+            if (mustEnd())
+                throw LinkStopping (! stopping);
             if (std::chrono::steady_clock::now() >= deadline)
             {
                 debugLog ("Effect %s still loading: connecting without it\n", effect->getDisplayName (true).c_str());
@@ -250,7 +281,7 @@ bool SW::handOverToFirmwareUpdate()
 bool SW::pauseUnlessStopping (int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (std::max (0, ms));
-    while (! stopping)
+    while (! mustEnd())
     {
         const auto now = std::chrono::steady_clock::now();
         if (now >= end)

@@ -16,7 +16,12 @@ bool SW::fxCommandReceived (Command& command, bool)
             return true;
         const SysExMessage& reply = command.replies[command.replyIndex - 1];
         if (reply == sysExTemplates[statusTemplate])
+        {
+            // "FX Param Info" begins with a status: a failure ends the run now, not at its limit.
+            if ((int64_t) command.id == fxParamInfo)
+                checkReplyStatus (reply, command);
             return true;
+        }
 
         switch ((int64_t) command.id)
         {
