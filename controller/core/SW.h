@@ -470,6 +470,7 @@ private:
     bool runConnectSteps();
     // "FX Param Info" at connect, checked like the other steps; throws std::runtime_error.
     void readEffectDescriptions();
+    std::string paramInfoFailure; // the device's text for a failed "FX Param Info", under dataLock
     void prepareEmulatingDevice (std::future<bool>& emulations);
     void waitForEmulations (std::future<bool>& emulations);
     void writeModelFile (const std::string& identityName);

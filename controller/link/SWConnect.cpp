@@ -1,9 +1,7 @@
 #include "controller/core/SW.h"
 
 #include "online/ServerConnection.h"
-#include "protocol/codec/BasicRespondence.h"
 #include "protocol/support/AppUtils.h"
-#include "protocol/support/Constants.h"
 #include "protocol/support/DebugLog.h"
 
 #include <chrono>
@@ -160,24 +158,27 @@ bool SW::runConnectSteps()
 
 void SW::readEffectDescriptions()
 {
-    // Its first answer is a status: one that reports a failure fails the connect, as a checked
-    // step does, with the device's text.
-    CommandRequest r = request (fxParamInfoId, fxParamInfoTimeoutMs);
-    r.noCoalesce = true;
-    const auto outcome = commandManager->enqueue (r);
-    const auto future = outcome->getFuture();
-    auto ended = CommandState::Timeout;
-    if (future.wait_for (std::chrono::milliseconds (r.timeoutMs)) == std::future_status::ready)
-        ended = future.get();
-    const auto run = outcome->getResult();
-    if (run != nullptr && run->replyIndex > 0 && ! run->replies.empty())
+    // Its first answer is a status: one that reports a failure ends the run (its handler) and
+    // fails the connect with the device's text, as a checked step does.
     {
-        BasicRespondence status (run->replies[0]);
-        if (run->replies[0] == sysExTemplates[0] && ! status.isOk())
-            failWith ("ERROR in command response : " + run->name + " - " + status.getText());
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        paramInfoFailure.clear();
     }
-    if (ended != CommandState::Completed || run == nullptr)
-        failWith ("ERROR executing command : FX Param Info - " + Command::getStatusText ((int) ended));
+    try
+    {
+        execute (request (fxParamInfoId, fxParamInfoTimeoutMs));
+    }
+    catch (const std::runtime_error&)
+    {
+        std::string text;
+        {
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            text = paramInfoFailure;
+        }
+        if (text.empty())
+            throw;
+        failWith ("ERROR in command response : FX Param Info - " + text);
+    }
 }
 
 void SW::prepareEmulatingDevice (std::future<bool>& emulations)
