@@ -23,9 +23,9 @@ public:
     };
 
     bool isRunning() const { return running.load() > 0; }
-    // The device's ports vanished while an operation ran.
+    // The device's ports vanished while the operation running began; false once none runs.
     void markLost() { lost = true; }
-    bool isLost() const { return lost.load(); }
+    bool isLost() const { return isRunning() && lost.load(); }
 
 private:
     void begin();

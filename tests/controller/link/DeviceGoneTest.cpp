@@ -225,8 +225,10 @@ TEST (ConnectChecks, AnErrorStatusOnFxParamInfoOrEnableAudioFailsTheConnectAtOnc
         { "FX Param Info", maker ({ 0x64, 0x04 }) },
         { "Enable Audio", maker ({ 0x57 }) },
     };
-    for (const auto& [step, key] : cases)
+    for (const auto& c : cases)
     {
+        const std::string step = c.first;
+        const auto& key = c.second;
         SCOPED_TRACE (step);
         ConnectFixture f (DeviceProfile::ordinary());
         f.device().answerWithStatus (key, 8);
@@ -236,7 +238,7 @@ TEST (ConnectChecks, AnErrorStatusOnFxParamInfoOrEnableAudioFailsTheConnectAtOnc
         const auto at = Clock::now();
         ASSERT_TRUE (runMessageLoopUntil ([&] { return f.logged ("Connect failed"); }, 20000));
         EXPECT_LT (Clock::now() - at, std::chrono::seconds (2)) << "the status is the answer, not a time-out";
-        EXPECT_TRUE (f.logged (std::string ("Connect failed: ERROR in command response : ") + step + " - "));
+        EXPECT_TRUE (f.logged ("Connect failed: ERROR in command response : " + step + " - "));
         EXPECT_FALSE (f.logged ("------------ CONNECTED -------------"));
         EXPECT_NE (f.sw().getState(), DeviceState::Connected);
     }
