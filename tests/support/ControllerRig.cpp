@@ -42,6 +42,7 @@ SW::Options ControllerRig::controllerOptions()
     options.fileRequestTimeoutMs = timings.fileRequestTimeoutMs;
     options.fxWritePauseMs = 1;
     options.maintenanceWaitMs = timings.maintenanceWaitMs;
+    options.transferSilenceMs = timings.transferSilenceMs;
     return options;
 }
 

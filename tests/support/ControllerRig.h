@@ -27,6 +27,7 @@ public:
         int effectLoadWaitMs = 5000;
         int fileRequestTimeoutMs = 2000;
         int maintenanceWaitMs = 3000; // the device's end of a model change or an initialisation
+        int transferSilenceMs = 10000; // a file transfer without any message either way
     };
 
     ControllerRig();
