@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -185,10 +186,11 @@ TEST_F (CommandManagerTest, UnknownIdThrowsAndQueuesNothing)
     EXPECT_EQ (manager->getLastError(), "ERROR enqueuing: unknown command - 9999");
 }
 
-TEST_F (CommandManagerTest, FullRingFailsTheRequestAtOnce)
+TEST_F (CommandManagerTest, QueuedRequestsLeaveRoomForAwaitedOnes)
 {
     block();
-    for (int i = 0; i < 255; ++i)
+    constexpr size_t queuedRoom = CommandManager::ringSize - 1 - CommandManager::awaitedReserve;
+    for (size_t i = 0; i < queuedRoom; ++i)
     {
         auto outcome = manager->enqueue (request (aId, (uint8_t) (i & 0x7F), {}, true));
         ASSERT_FALSE (outcome->isFulfilled()) << i;
@@ -199,19 +201,49 @@ TEST_F (CommandManagerTest, FullRingFailsTheRequestAtOnce)
     EXPECT_EQ (lost->getFuture().get(), CommandState::Error);
     EXPECT_EQ (manager->getLastError(), "ERROR enqueuing: queue full - A");
 
-    auto waiting = request (aId, 2);
-    waiting.timeoutMs = 60000; // the answer comes at once, not after the limit
-    try
-    {
-        manager->enqueueAndWait (waiting);
-        FAIL() << "no exception";
-    }
-    catch (const std::runtime_error& e)
-    {
-        EXPECT_STREQ (e.what(), "ERROR executing command : A - Error");
-    }
+    // A caller that waits still gets in, behind everything queued before it.
+    std::atomic<bool> done { false };
+    std::thread waiter ([&] {
+        auto waiting = request (aId, 0x7F);
+        waiting.timeoutMs = 10000;
+        EXPECT_NO_THROW (manager->enqueueAndWait (waiting));
+        done = true;
+    });
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_FALSE (done.load());
     release();
-    EXPECT_TRUE (delegate.waitFor (256));
+    waiter.join();
+    const auto sent = delegate.snapshot();
+    ASSERT_EQ (sent.size(), queuedRoom + 2);
+    EXPECT_EQ (sent.back().body, (std::vector<uint8_t> { M, 0x00, 0x6E, 0x20, 0x7F })) << "it went out last";
+
+    // Awaited requests fill the reserve too; only a truly full ring refuses them.
+    block();
+    std::vector<std::shared_ptr<CommandOutcome>> queued;
+    for (size_t i = 0; i < queuedRoom; ++i)
+        queued.push_back (manager->enqueue (request (aId, (uint8_t) (i & 0x7F), {}, true)));
+    std::vector<std::thread> waiters;
+    std::atomic<int> refused { 0 };
+    for (size_t i = 0; i < CommandManager::awaitedReserve + 1; ++i)
+        waiters.emplace_back ([&, i] {
+            auto r = request (aId, (uint8_t) i, {}, true);
+            r.timeoutMs = 10000;
+            try
+            {
+                manager->enqueueAndWait (r);
+            }
+            catch (const std::runtime_error&)
+            {
+                ++refused;
+            }
+        });
+    for (int i = 0; i < 500 && refused.load() == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (refused.load(), 1);
+    release();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ (refused.load(), 1) << "only the one that found no slot at all";
 }
 
 TEST_F (CommandManagerTest, ErrorTextNamesTheRequestsOwnOutcome)
