@@ -1,5 +1,6 @@
 #include "protocol/link/CommandManager.h"
 #include "protocol/support/Constants.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
         std::vector<std::vector<uint8_t>> sent; // after the blocker
     };
     const std::vector<uint8_t> a1 { M, 0x00, 0x6E, 0x20, 1 }, a2 { M, 0x00, 0x6E, 0x20, 2 },
-        a3 { M, 0x00, 0x6E, 0x20, 3 }, b2 { M, 0x00, 0x6E, 0x21, 2 };
+        a3 { M, 0x00, 0x6E, 0x20, 3 }, a4 { M, 0x00, 0x6E, 0x20, 4 }, b2 { M, 0x00, 0x6E, 0x21, 2 };
     const std::vector<Case> cases {
         { "one query thrice", { request (aId, 1), request (aId, 1), request (aId, 1) }, { a1 } },
         { "three different queries", { request (aId, 1), request (aId, 2), request (aId, 3) }, { a1, a2, a3 } },
@@ -138,6 +139,14 @@ TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
         { "ABA", { request (aId, 1), request (bId, 2), request (aId, 3) }, { a1, b2, a3 } },
         { "different targets", { request (aId, 1, 7), request (aId, 2, 8), request (aId, 3, 8) }, { a1, a3 } },
         { "target and none", { request (aId, 1), request (aId, 2, 8) }, { a1, a2 } },
+        // Two knobs turned together queue two requests, each with its newest value, in the order
+        // of their last changes.
+        { "two targets alternating", { request (aId, 1, 7), request (aId, 2, 8), request (aId, 3, 7), request (aId, 4, 8) },
+          { a3, a4 } },
+        { "an edit never moves behind a later request without target",
+          { request (aId, 1, 7), request (bId, 2), request (aId, 3, 7) }, { a1, b2, a3 } },
+        { "marked edits all go out", { request (aId, 1, 7, true), request (aId, 2, 7) }, { a1, a2 } },
+        { "a marked later edit replaces nothing", { request (aId, 1, 7), request (aId, 2, 7, true) }, { a1, a2 } },
     };
 
     for (const auto& c : cases)
@@ -166,6 +175,65 @@ TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
         for (size_t i = 0; i < c.sent.size(); ++i)
             EXPECT_EQ (sent[i + 1].body, c.sent[i]) << i;
     }
+}
+
+TEST_F (CommandManagerTest, AfterATimeOutNothingGoesOutUntilTheDeviceAnswersAQuery)
+{
+    const std::vector<uint8_t> probeRequest { M, 0x00, 0x6E, 0x50 }, probeReply { M, 0x00, 0x6E, 0x51 };
+    manager->setResyncQueries ({ Command ("Probe", 99, SysExMessage (probeRequest, false, true),
+                                          SysExMessage (probeReply, false, true), nullptr) },
+                               2000);
+    CommandRequest silent;
+    silent.id = silentId;
+    silent.timeoutMs = 30;
+    EXPECT_THROW (manager->enqueueAndWait (silent), std::runtime_error);
+    for (int i = 0; i < 100 && ! manager->isResyncPending(); ++i) // the worker notes it right after
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (manager->isResyncPending());
+
+    CommandRequest r;
+    r.id = blockerId;
+    r.timeoutMs = 3000;
+    auto outcome = manager->enqueue (r);
+    ASSERT_TRUE (delegate.waitFor (2));
+    EXPECT_EQ (delegate.snapshot()[1].body, probeRequest) << "the query goes first";
+    // The late answer, and an answer of the queued command's kind, complete nothing now.
+    manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x41 }));
+    release();
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_FALSE (outcome->isFulfilled());
+    EXPECT_EQ (delegate.snapshot().size(), 2u);
+
+    manager->handleIncomingMidiMessage (nullptr, sysEx (probeReply));
+    ASSERT_TRUE (delegate.waitFor (3));
+    EXPECT_EQ (delegate.snapshot()[2].body, blockerRequest);
+    EXPECT_FALSE (manager->isResyncPending());
+    release();
+    EXPECT_EQ (outcome->getFuture().get(), CommandState::Completed);
+}
+
+TEST_F (CommandManagerTest, AnErrorStatusIsTheAnswerOfTheRunWaitingForSomethingElse)
+{
+    manager->addErrorStatusForm (SysExMessage ({ M, 0x00, 0x6E, 0x00, X }, false, true),
+                                 [] (const SysExMessage& status) -> std::optional<std::string> {
+                                     const auto code = status.getByte (4);
+                                     if (code == 0)
+                                         return std::nullopt;
+                                     return "bad " + std::to_string (code);
+                                 });
+    CommandRequest r;
+    r.id = blockerId;
+    r.timeoutMs = 5000;
+    std::thread device ([this] {
+        ASSERT_TRUE (delegate.waitFor (1));
+        manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x00, 0 })); // all is well: not the answer
+        manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x00, 8 }));
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ (strumwell::test::thrownText ([&] { manager->enqueueAndWait (r); }),
+               "ERROR executing command : Blocker - Error - bad 8");
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
+    device.join();
 }
 
 TEST_F (CommandManagerTest, UnknownIdThrowsAndQueuesNothing)
