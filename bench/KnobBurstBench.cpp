@@ -155,10 +155,24 @@ void knobBurst (benchmark::State& state, bool twoKnobs)
     std::sort (delays.begin(), delays.end());
     std::sort (sentCounts.begin(), sentCounts.end());
 
-    // An edit's own crossing is the floor; one link trip is a query and its answer.
-    const double editBytes = 15.0, queryBytes = 6.0, answerBytes = 40.0;
+    // An edit's own crossing is the floor; one link trip is a query and its answer, as they crossed.
+    const auto log = rig.device().getLog();
+    const auto queryKey = SimulatedDevice::makerKey ({ 0x44 });
+    double editBytes = 15.0, tripBytes = 0.0;
+    for (size_t i = 0; i + 1 < log.size(); ++i)
+        if (! log[i].fromDevice && log[i].key == queryKey && log[i + 1].fromDevice)
+        {
+            tripBytes = (double) (log[i].bytes + log[i + 1].bytes);
+            break;
+        }
+    for (const auto& entry : log)
+        if (! entry.fromDevice && entry.key.size() >= 4 && entry.key[2] == 0x64 && (entry.key[3] == 0x03 || entry.key[3] == 0x20))
+        {
+            editBytes = (double) entry.bytes;
+            break;
+        }
     const double floor = link.latencyMs + 1000.0 * editBytes / link.bytesPerSecond;
-    const double trip = 2.0 * link.latencyMs + 1000.0 * (queryBytes + answerBytes) / link.bytesPerSecond;
+    const double trip = 2.0 * link.latencyMs + 1000.0 * tripBytes / link.bytesPerSecond;
     state.counters[BenchFigures::runCounter] = delays[delays.size() / 2];
     state.counters["worst_ms"] = delays.back();
     state.counters[BenchFigures::floorCounter] = floor;

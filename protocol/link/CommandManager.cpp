@@ -275,8 +275,6 @@ void CommandManager::abortAll()
         std::lock_guard<std::mutex> guard (ringLock);
         ++abortEpoch; // a request taken before this fails when it would be sent
         pending = drainRing();
-        // The link is closed: what the device still owed the old one cannot reach the next.
-        resyncPending = false;
     }
     for (auto& outcome : pending)
         outcome->fulfil (CommandState::Error);

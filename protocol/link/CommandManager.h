@@ -57,6 +57,8 @@ public:
     // whose reply the timed-out command does not also expect is used. None: no resynchronisation.
     void setResyncQueries (const std::vector<Command>& queries, uint32_t timeoutMs = defaultResyncTimeoutMs);
     bool isResyncPending() const { return resyncPending.load(); }
+    // A new link begins in step: the ports were closed or the device went away in between.
+    void forgetResync() { resyncPending = false; }
 
     // Queues the request and returns its outcome. Throws for an unknown id. A full ring (or a
     // manager shutting down) fulfils the outcome with Error at once and records why.
