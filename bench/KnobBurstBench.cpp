@@ -1,8 +1,8 @@
 // A knob burst over the modelled USB-MIDI link: 2,001 changes of one knob (or of two knobs in
 // turn) as fast as the user interface can make them, while another caller keeps waiting for
 // queries. Each send holds its sender for its bytes on the wire, as a slow port does. Measured:
-// the requests that went out, the time from the last change until the device holds it, and the
-// awaited queries refused.
+// the requests that went out, the time from the last change until the device holds it, the
+// awaited queries refused, and (for the record) the burst's own time and the queries' time.
 #include "BenchFigures.h"
 
 #include "controller/core/SW.h"
@@ -79,6 +79,7 @@ void knobBurst (benchmark::State& state, bool twoKnobs)
 
     std::atomic<bool> stop { false };
     std::atomic<int> refused { 0 }, answered { 0 };
+    std::atomic<long> queryUs { 0 };
     std::thread waiter ([&] {
         CommandRequest query;
         query.id = patchInfoId;
@@ -87,7 +88,9 @@ void knobBurst (benchmark::State& state, bool twoKnobs)
         {
             try
             {
+                const auto t0 = Clock::now();
                 sw.execute (query);
+                queryUs += (long) std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - t0).count();
                 ++answered;
             }
             catch (const std::exception&)
@@ -97,11 +100,14 @@ void knobBurst (benchmark::State& state, bool twoKnobs)
         }
     });
 
-    std::vector<double> delays, sentCounts;
+    const double editBytes = 15.0; // M 00 6E 64 03, 0, target, parameter, five value groups, framed
+    const double crossingMs = link.latencyMs + 1000.0 * editBytes / link.bytesPerSecond;
+    std::vector<double> delays, sentCounts, burstMs;
     for (auto _ : state)
     {
         rig.device().clearReceived();
         uint32_t lastA = 0, lastB = 0;
+        const auto burstStart = Clock::now();
         for (int i = 0; i < changes; ++i)
         {
             const auto value = (uint32_t) ((i * 37) % 1000);
@@ -117,6 +123,7 @@ void knobBurst (benchmark::State& state, bool twoKnobs)
             }
         }
         const auto lastChange = Clock::now();
+        burstMs.push_back (std::chrono::duration<double, std::milli> (lastChange - burstStart).count());
 
         // The device holds a knob's value once its last edit of that knob carries it.
         const auto holds = [&] (const std::vector<Edit>& edits, int target, int param, uint32_t value) {
@@ -145,7 +152,9 @@ void knobBurst (benchmark::State& state, bool twoKnobs)
             state.SkipWithError ("the device does not hold the last values");
             break;
         }
-        delays.push_back (std::chrono::duration<double, std::milli> (heldAt - lastChange).count());
+        // The log notes an edit when the program hands it to the link; the device holds it one
+        // crossing later (a small query ahead of it on the link may add to that; not counted).
+        delays.push_back (std::chrono::duration<double, std::milli> (heldAt - lastChange).count() + crossingMs);
         sentCounts.push_back ((double) edits.size());
     }
     stop = true;
@@ -158,20 +167,14 @@ void knobBurst (benchmark::State& state, bool twoKnobs)
     // An edit's own crossing is the floor; one link trip is a query and its answer, as they crossed.
     const auto log = rig.device().getLog();
     const auto queryKey = SimulatedDevice::makerKey ({ 0x44 });
-    double editBytes = 15.0, tripBytes = 0.0;
+    double tripBytes = 0.0;
     for (size_t i = 0; i + 1 < log.size(); ++i)
         if (! log[i].fromDevice && log[i].key == queryKey && log[i + 1].fromDevice)
         {
             tripBytes = (double) (log[i].bytes + log[i + 1].bytes);
             break;
         }
-    for (const auto& entry : log)
-        if (! entry.fromDevice && entry.key.size() >= 4 && entry.key[2] == 0x64 && (entry.key[3] == 0x03 || entry.key[3] == 0x20))
-        {
-            editBytes = (double) entry.bytes;
-            break;
-        }
-    const double floor = link.latencyMs + 1000.0 * editBytes / link.bytesPerSecond;
+    const double floor = crossingMs;
     const double trip = 2.0 * link.latencyMs + 1000.0 * tripBytes / link.bytesPerSecond;
     state.counters[BenchFigures::runCounter] = delays[delays.size() / 2];
     state.counters["worst_ms"] = delays.back();
@@ -180,6 +183,9 @@ void knobBurst (benchmark::State& state, bool twoKnobs)
     state.counters["sent"] = sentCounts[sentCounts.size() / 2];
     state.counters["refused"] = refused.load();
     state.counters["answered"] = answered.load();
+    state.counters["query_ms"] = answered > 0 ? (double) queryUs.load() / 1000.0 / answered.load() : 0.0;
+    std::sort (burstMs.begin(), burstMs.end());
+    state.counters["burst_ms"] = burstMs[burstMs.size() / 2];
 }
 
 void BM_KnobBurstOneKnob (benchmark::State& state)

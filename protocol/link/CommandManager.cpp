@@ -146,7 +146,7 @@ void CommandManager::coalesceLocked (const CommandRequest& request, const std::s
         auto& previous = ring[last];
         if (! previous.noCoalesce && sameQuery (request, previous))
         {
-            outcome->addFollower (previous.outcome);
+            outcome->absorb (previous.outcome);
             eraseLocked (last);
         }
         return;
@@ -162,7 +162,7 @@ void CommandManager::coalesceLocked (const CommandRequest& request, const std::s
         {
             if (queued.noCoalesce)
                 return;
-            outcome->addFollower (queued.outcome);
+            outcome->absorb (queued.outcome);
             eraseLocked (at);
             return;
         }

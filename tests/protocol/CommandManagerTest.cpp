@@ -431,3 +431,29 @@ TEST_F (CommandManagerTest, ReusedRequestGetsAFreshOutcome)
     EXPECT_NE (second, first);
     EXPECT_EQ (second->getFuture().get(), CommandState::Completed);
 }
+
+TEST (CommandOutcome, ALongRunOfReplacedRequestsEndsWithTheLastOneFlat)
+{
+    // Each new request takes over the one it replaced and all that one had taken over: however
+    // long a burst, ending it is one pass, not a recursion as deep as the burst.
+    constexpr int burst = 200000;
+    std::vector<std::shared_ptr<CommandOutcome>> all { std::make_shared<CommandOutcome>() };
+    for (int i = 1; i < burst; ++i)
+    {
+        all.push_back (std::make_shared<CommandOutcome>());
+        all.back()->absorb (all[all.size() - 2]);
+    }
+    EXPECT_TRUE (all.back()->fulfil (CommandState::Completed));
+    for (const auto& o : { all.front(), all[burst / 2] })
+    {
+        ASSERT_TRUE (o->isFulfilled());
+        EXPECT_EQ (o->getFuture().get(), CommandState::Completed);
+    }
+    all.clear(); // and letting them go recurses no deeper
+
+    auto done = std::make_shared<CommandOutcome>();
+    done->fulfil (CommandState::Error);
+    auto late = std::make_shared<CommandOutcome>();
+    done->absorb (late);
+    EXPECT_EQ (late->getFuture().get(), CommandState::Error) << "taken over after the end: ends at once";
+}

@@ -55,8 +55,18 @@ struct PortSeam::State
             ms += 1000.0 * message.getRawDataSize() / bytesPerSecond;
         if (ms > 0.0)
         {
+            // A send of a few bytes takes well under a millisecond: sleeping that short would
+            // oversleep on a busy machine, so the last stretch is waited out awake.
             guard.unlock();
-            std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (ms));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli> (ms);
+            for (auto left = until - std::chrono::steady_clock::now(); left > std::chrono::seconds (0);
+                 left = until - std::chrono::steady_clock::now())
+            {
+                if (left > std::chrono::milliseconds (2))
+                    std::this_thread::sleep_for (left - std::chrono::milliseconds (1));
+                else
+                    std::this_thread::yield();
+            }
             guard.lock();
         }
         if (! stalled || closed)
