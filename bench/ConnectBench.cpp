@@ -5,6 +5,7 @@
 #include "controller/core/SW.h"
 #include "online/ServerConnection.h"
 #include "protocol/support/DebugLog.h"
+#include "sim/files/DeviceFileSystem.h"
 #include "sim/profiles/DeviceProfile.h"
 #include "support/PatchBlockBuilder.h"
 
@@ -62,6 +63,8 @@ void modelledConnect (benchmark::State& state, int patchCount)
     auto ports = std::make_shared<VirtualMidiPorts>();
     SimulatedDevice device (ports, config);
     profile.apply (device, blocks (profile.patchCount));
+    // The effect-list file every device keeps (the connect reads it and fails without it).
+    device.getFileSystem().store().store ("FLST_SEQ.VT2", { 1, 2, 3, 4 }, 0);
     device.plug();
 
     ServerConnection server (ServerConnection::Options {});
