@@ -5,6 +5,7 @@
 #include "sim/SimulatedDevice.h"
 #include "sim/VirtualMidiPorts.h"
 #include "support/FixtureServer.h"
+#include "support/PortSeam.h"
 
 #include <memory>
 
@@ -43,6 +44,8 @@ public:
     FixtureServer& fixtureServer() { return *fixtures; }
     ServerConnection& connection() { return *server; }
     std::shared_ptr<VirtualMidiPorts> ports() { return virtualPorts; }
+    // The controller's ports go through it: slowed or stalled sends, injected input.
+    PortSeam& seam() { return *portSeam; }
     SW::Options controllerOptions();
 
     // Names the device's port, joins the queue to the ports, opens them and sets the state.
@@ -55,6 +58,7 @@ public:
 
 private:
     std::shared_ptr<VirtualMidiPorts> virtualPorts;
+    std::shared_ptr<PortSeam> portSeam;
     std::unique_ptr<SimulatedDevice> simulated;
     std::unique_ptr<FixtureServer> fixtures;
     std::unique_ptr<ServerConnection> server;
