@@ -4,9 +4,11 @@ target_link_libraries(strumwell_options INTERFACE juce::juce_recommended_warning
 target_compile_options(strumwell_options INTERFACE -Werror)
 
 # gold (binutils, beside the default linker) links our large debug programs in about half the time.
+# Not where clang links its AddressSanitizer runtime: gold warns on every symbol that runtime
+# exports (thousands of lines per fuzz build).
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=gold" STRUMWELL_LINKER_GOLD)
-if(STRUMWELL_LINKER_GOLD)
+if(STRUMWELL_LINKER_GOLD AND NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (STRUMWELL_SANITIZE OR STRUMWELL_FUZZ)))
     add_link_options(-fuse-ld=gold)
 endif()
 
