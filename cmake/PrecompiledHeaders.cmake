@@ -1,5 +1,6 @@
-# Precompiled headers: the JUCE module headers (and gtest's, for the test programs) are parsed once
-# per build in four small holder targets, and every one of our targets reuses one of them. Which one
+# Precompiled headers: the JUCE module headers, the protocol layer's widest headers and (for the
+# test programs) gtest's are parsed once per build in up to four small holder targets (core,
+# core_tests, ui, ui_tests), and every one of our targets reuses one of them. Which one
 # follows from what the target links, at the end of the configure (so targets added later are
 # covered). A target whose flags could differ from its holder's (definitions other than
 # STRUMWELL_*, compile options of its own, libraries not listed below) compiles without one.
@@ -11,7 +12,7 @@ if(CMAKE_CXX_COMPILER_LAUNCHER OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
 else()
     set(STRUMWELL_PCH_DEFAULT ON)
 endif()
-option(STRUMWELL_PCH "Precompile the JUCE and gtest headers once for all targets" ${STRUMWELL_PCH_DEFAULT})
+option(STRUMWELL_PCH "Precompile the JUCE, gtest and widest protocol headers once for all targets" ${STRUMWELL_PCH_DEFAULT})
 
 # The libraries a target may link and still reuse a holder: their usage requirements either come
 # with the holder or touch no header in it (cpp-httplib's, benchmark's definitions).
