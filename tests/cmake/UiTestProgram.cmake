@@ -7,10 +7,9 @@ include_guard(GLOBAL)
 # one CTest case each with DISPLAY unset, leaving out the cases FILTER picks; those run together
 # in the one CTest entry WINDOWED under xvfb-run (where there is one and the build has a UI).
 # SUPPORT links all of tests/support (compiled once), MAIN its TestMain.cpp.
-# Windowed entries (here and elsewhere) run beside the headless tests but one at a time (the
-# "windowed" lock: two of them at once miss their timing under load), count as two of CTest's
-# slots (the program and its X server), and have their time limit as their COST, so that the
-# long ones start first.
+# Windowed entries (here and elsewhere) run alone (beside other tests they miss their timing under
+# load) and have their time limit as their COST, so that CTest runs them first, one after another,
+# and then the headless ones in parallel.
 function(strumwell_ui_test_program target)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "SUPPORT;MAIN" "WINDOWED;FILTER;SCREEN;TIMEOUT" "SOURCES;DEFINITIONS;INCLUDES")
     add_executable(${target} ${ARG_SOURCES})
@@ -40,6 +39,6 @@ function(strumwell_ui_test_program target)
     if(XVFB_RUN AND NOT STRUMWELL_CORE_ONLY)
         add_test(NAME ${ARG_WINDOWED}
                  COMMAND ${XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}" $<TARGET_FILE:${target}> --gtest_filter=${ARG_FILTER})
-        set_tests_properties(${ARG_WINDOWED} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT} PROCESSORS 2 RESOURCE_LOCK windowed)
+        set_tests_properties(${ARG_WINDOWED} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT} RUN_SERIAL TRUE)
     endif()
 endfunction()
