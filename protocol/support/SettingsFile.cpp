@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -22,6 +23,13 @@ bool SettingsFile::parse (const void* data, size_t size, juce::StringPairArray& 
     // Only UTF-8 text is a settings file (JUCE's string code must never see other bytes).
     const auto* bytes = static_cast<const char*> (data);
     if (std::memchr (bytes, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return false;
+    // JUCE's reader can loop for ever on a processing instruction inside the document; the
+    // settings file holds none but its leading declaration, so a text with more is damaged.
+    const std::string_view text (bytes, size);
+    const auto declaration = text.find ("<?");
+    if (declaration != std::string_view::npos
+        && (text.find_first_not_of (" \t\r\n\xEF\xBB\xBF") != declaration || text.find ("<?", declaration + 2) != std::string_view::npos))
         return false;
     juce::XmlDocument document (juce::String::fromUTF8 (bytes, (int) size));
     const auto root = document.getDocumentElementIfTagMatches (fileTag);
