@@ -16,6 +16,24 @@ const char* const nameAttribute = "name";
 const char* const valueAttribute = "val";
 } // namespace
 
+namespace
+{
+// JUCE's single-line writer dereferences a null line end for an element that follows text in
+// its parent; the program never writes mixed content, so such a value is damage.
+bool hasMixedContent (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasMixedContent (*child))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool SettingsFile::parse (const void* data, size_t size, juce::StringPairArray& values)
 {
     if (data == nullptr || size == 0 || size > sizeLimit)
@@ -40,6 +58,8 @@ bool SettingsFile::parse (const void* data, size_t size, juce::StringPairArray& 
         const auto name = value->getStringAttribute (nameAttribute);
         if (name.isEmpty())
             continue;
+        if (hasMixedContent (*value))
+            return false;
         values.set (name, value->getFirstChildElement() != nullptr
                               ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                               : value->getStringAttribute (valueAttribute));
