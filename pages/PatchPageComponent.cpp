@@ -171,11 +171,15 @@ bool PatchPageComponent::shouldDropFilesWhenDraggedExternally (const juce::DragA
         if (row >= 0 && (size_t) row < list.size())
             patches.push_back (list[(size_t) row]);
 
+    // A drag carries every selected patch or none: a file that could not be written is told.
+    int failed = 0;
     if (patches.size() == 1)
     {
         const auto file = PatchPoolComponent::writePatchFile (patches.front(), temp, false, {});
         if (file.existsAsFile())
             files.add (file.getFullPathName());
+        else
+            failed = 1;
     }
     else if (patches.size() > 1)
     {
@@ -184,8 +188,26 @@ bool PatchPageComponent::shouldDropFilesWhenDraggedExternally (const juce::DragA
             folder = folder.getNonexistentSibling (false);
         folder.createDirectory();
         for (size_t i = 0; i < patches.size(); ++i)
-            PatchPoolComponent::writePatchFile (patches[i], folder, false, juce::String ((int) i + 1) + " - ");
-        files.add (folder.getFullPathName());
+            if (! PatchPoolComponent::writePatchFile (patches[i], folder, false, juce::String ((int) i + 1) + " - ")
+                      .existsAsFile())
+                ++failed;
+        if (failed == 0)
+            files.add (folder.getFullPathName());
+        else
+            folder.deleteRecursively();
+    }
+    if (failed > 0)
+    {
+        files.clear();
+        const auto text = TRANS ("%1 of %2 patches could not be written for the drag; nothing was dragged.")
+                              .replace ("%1", juce::String (failed))
+                              .replace ("%2", juce::String ((int) patches.size()));
+        // Not from inside the drag's own call.
+        juce::MessageManager::callAsync ([safe = self, text] {
+            if (safe != nullptr)
+                safe->patchPool.getDialogs().showMessage (text);
+        });
+        return false;
     }
     canMoveFiles = true;
     return true;

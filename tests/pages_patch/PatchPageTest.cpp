@@ -4,6 +4,7 @@
 #include "controller/core/SW.h"
 #include "library/store/PoolStore.h"
 #include "library/store/PoolTraits.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "protocol/patch/PatchBlock.h"
 #include "support/TestEnvironment.h"
 
@@ -202,6 +203,42 @@ TEST (PatchPage, RowsDraggedOutBecomeAPatchFileOrAFolderOfNumberedFiles)
     r.page->shouldDropFilesWhenDraggedExternally (noDetails, files, canMove);
     ASSERT_EQ (files.size(), 1);
     EXPECT_EQ (juce::File (files[0]).getParentDirectory(), r.temp()) << files[0];
+}
+
+TEST (PatchPage, ADragOutWhosePatchFileCannotBeWrittenDragsNothingAndSaysSo)
+{
+    PageRig r;
+    auto& list = r.page->getPatchList();
+    const juce::DragAndDropTarget::SourceDetails noDetails (juce::var ("PatchListRows"), nullptr, {});
+    struct Case
+    {
+        std::vector<int> rows;
+        int failingRename; // the n-th file's rename fails
+        const char* message;
+    } cases[] = { { { 2 }, 1, "1 of 1 patches could not be written for the drag; nothing was dragged." },
+                  { { 0, 3, 4 }, 2, "1 of 3 patches could not be written for the drag; nothing was dragged." } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rows.size());
+        list.deselectAllRows();
+        for (const int row : c.rows)
+            list.selectRow (row, false, false);
+        int renames = 0;
+        CheckedFileWriter::setFaultHook ([&] (CheckedFileWriter::Step step) {
+            return step != CheckedFileWriter::Step::rename || ++renames != c.failingRename;
+        });
+        juce::StringArray files;
+        bool canMove = false;
+        const bool dragged = r.page->shouldDropFilesWhenDraggedExternally (noDetails, files, canMove);
+        CheckedFileWriter::setFaultHook ({});
+        EXPECT_FALSE (dragged);
+        EXPECT_TRUE (files.isEmpty());
+        EXPECT_TRUE (r.temp().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+            << "nothing half-written is left in the staging folder";
+        r.messages.clear();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! r.messages.isEmpty(); }));
+        EXPECT_EQ (r.messages[0], c.message);
+    }
 }
 } // namespace strumwell::test
 
