@@ -52,7 +52,17 @@ bool ServerConnection::downloadEmulations()
     try
     {
         auto text = downloadText (base, emulationListName);
-        if (! processEmulations (text))
+        const auto shape = listShape (text, "models");
+        if (shape == ListShape::withoutList)
+        {
+            // JSON without its list is never cached over a good copy: the cached list is used.
+            debugLog ("%s holds no list: it is not cached\n", emulationListName.c_str());
+            if (readCachedEmulations())
+                return true;
+            processEmulations (text); // nothing better: no models, with its warning
+            return false;
+        }
+        if (shape == ListShape::notJson || ! processEmulations (text))
         {
             debugLog ("Refused %s: not a list\n", emulationListName.c_str());
             return false;
@@ -120,7 +130,8 @@ bool ServerConnection::readCachedEmulations()
 {
     try
     {
-        if (processEmulations (Cache::Load (emulationListName, Cache::ContentType::AppData)))
+        const auto text = Cache::Load (emulationListName, Cache::ContentType::AppData);
+        if (listShape (text, "models") == ListShape::withList && processEmulations (text))
             return true;
     }
     catch (...)

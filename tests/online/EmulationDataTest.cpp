@@ -269,3 +269,26 @@ TEST_F (EmulationDataTest, ListParserKeepsWhatIsUsableAndRefusesWhatIsNotAList)
     EXPECT_TRUE (c.getEmulatableModels().empty());
     EXPECT_EQ (models[0]->modelName, "VX-10") << "the records stay";
 }
+
+TEST_F (EmulationDataTest, AListOfTheWrongShapeNeverReplacesTheCachedList)
+{
+    auto& c = connect();
+    ASSERT_TRUE (download (c));
+    const auto models = namesOf (c.getEmulatableModels());
+    ASSERT_FALSE (models.empty());
+    const auto good = cached (emulationListName).loadFileAsString();
+
+    for (const char* body : { "{\"other\":[]}", "[]", "{\"models\":{}}" })
+    {
+        SCOPED_TRACE (body);
+        server.setBody (trxPath + emulationListName, body);
+        EXPECT_TRUE (download (c)) << "the cached list stands in";
+        EXPECT_EQ (namesOf (c.getEmulatableModels()), models);
+        EXPECT_EQ (cached (emulationListName).loadFileAsString(), good);
+    }
+
+    // A damaged cache is not read as an empty list either.
+    ASSERT_TRUE (cached (emulationListName).replaceWithText ("{\"other\":[]}"));
+    server.stop();
+    EXPECT_FALSE (download (c));
+}
