@@ -12,6 +12,19 @@ if(STRUMWELL_LINKER_GOLD AND NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (STR
     add_link_options(-fuse-ld=gold)
 endif()
 
+# Compressed debug sections: the debug builds' objects, libraries and test programs take about a
+# third of the disk, which a full test run (four builds) would otherwise fill on a small machine.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag("-gz" STRUMWELL_COMPRESS_DEBUG)
+if(STRUMWELL_COMPRESS_DEBUG)
+    check_linker_flag(CXX "-gz" STRUMWELL_LINK_COMPRESS_DEBUG)
+endif()
+if(STRUMWELL_COMPRESS_DEBUG AND STRUMWELL_LINK_COMPRESS_DEBUG)
+    add_compile_options(-gz)
+    add_link_options(-gz)
+    target_compile_options(juce_modules PRIVATE -gz) # made before these options
+endif()
+
 if(STRUMWELL_SANITIZE)
     set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_compile_options(${SANITIZE_FLAGS})
