@@ -1,5 +1,5 @@
-# The user interface: the pictures drawn at build time, the UI library (app/, pages/) over the
-# core, the program and its resources. The sanitizer build makes the library for the headless
+# The user interface: the pictures drawn at build time, the UI library (ui/, library/'s panels,
+# pages/, app/) over the core, the program and its resources. The sanitizer build makes the library for the headless
 # UI tests; the other core-only builds leave it out.
 if(STRUMWELL_CORE_ONLY AND NOT STRUMWELL_SANITIZE)
     return()
@@ -24,7 +24,7 @@ add_custom_command(
 add_library(strumwell_pictures OBJECT ${STRUMWELL_PICTURE_SOURCE})
 target_link_libraries(strumwell_pictures PRIVATE strumwell_core strumwell_sim strumwell_options)
 
-strumwell_sources(UI_SOURCES app pages)
+strumwell_sources(UI_SOURCES ui pages app)
 add_library(strumwell_ui STATIC ${UI_SOURCES})
 target_link_libraries(strumwell_ui PUBLIC strumwell_core strumwell_sim PRIVATE strumwell_pictures strumwell_options)
 # The library panels; their stores (library/store) are in the core.

@@ -1,8 +1,8 @@
 #include "library/PatchPoolComponent.h"
 
-#include "app/look/AppFont.h"
-#include "app/widgets/SWDialogComponent.h"
-#include "app/widgets/UndoManager.h"
+#include "ui/look/AppFont.h"
+#include "ui/widgets/SWDialogComponent.h"
+#include "ui/widgets/UndoManager.h"
 #include "controller/core/SW.h"
 #include "library/store/actions/WritePatchesToDeviceUndoAction.h"
 #include "library/store/actions/DeviceStamp.h"

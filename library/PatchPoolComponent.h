@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialogs/PanelDialogs.h"
+#include "ui/dialogs/PanelDialogs.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "library/PatchPoolItem.h"
 #include "library/pool/PoolPanelComponent.h"

@@ -1,9 +1,9 @@
 #include "library/PatchPoolItem.h"
 
-#include "app/dialogs/PatchGroupPropertiesComponent.h"
-#include "app/dialogs/PatchPropertiesComponent.h"
-#include "app/look/AppFont.h"
-#include "app/pictures/Pictures.h"
+#include "ui/dialogs/PatchGroupPropertiesComponent.h"
+#include "ui/dialogs/PatchPropertiesComponent.h"
+#include "ui/look/AppFont.h"
+#include "ui/pictures/Pictures.h"
 #include "controller/core/SW.h"
 #include "library/PatchPoolComponent.h"
 #include "library/store/actions/DeviceStamp.h"

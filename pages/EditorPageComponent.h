@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/SWImageButton.h"
+#include "ui/widgets/SWImageButton.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "library/clipboard/ClipboardComponent.h"
 #include "pages/editor/chain/EffectOverviewComponent.h"

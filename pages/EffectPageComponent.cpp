@@ -1,6 +1,6 @@
 #include "pages/EffectPageComponent.h"
 
-#include "app/look/AppFont.h"
+#include "ui/look/AppFont.h"
 #include "controller/core/SW.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "pages/NavBarComponent.h"
 
-#include "app/pictures/Pictures.h"
-#include "app/widgets/SWDialogComponent.h"
+#include "ui/pictures/Pictures.h"
+#include "ui/widgets/SWDialogComponent.h"
 #include "controller/core/SW.h"
 #include "online/Cache.h"
 #include "online/ServerConnection.h"

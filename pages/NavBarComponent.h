@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/widgets/SWImageButton.h"
-#include "app/widgets/SWImageComponent.h"
+#include "ui/widgets/SWImageButton.h"
+#include "ui/widgets/SWImageComponent.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "online/ConnectionListener.h"
 #include "pages/navbar/DevicePictureFetcher.h"

@@ -1,7 +1,7 @@
 #include "pages/PatchPageComponent.h"
 
-#include "app/pictures/Pictures.h"
-#include "app/widgets/UndoManager.h"
+#include "ui/pictures/Pictures.h"
+#include "ui/widgets/UndoManager.h"
 #include "controller/core/SW.h"
 #include "library/store/actions/DeviceStamp.h"
 #include "protocol/support/AppUtils.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/SWImageComponent.h"
+#include "ui/widgets/SWImageComponent.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "library/PatchPoolComponent.h"
 #include "protocol/link/DeviceState.h"

@@ -1,7 +1,7 @@
 #include "pages/StandInPage.h"
 
-#include "app/look/AppFont.h"
-#include "app/look/DeviceStatusMessage.h"
+#include "ui/look/AppFont.h"
+#include "ui/look/DeviceStatusMessage.h"
 #include "controller/core/SW.h"
 
 StandInPage::StandInPage (const juce::String& pageName, bool pageNeedsDevice)

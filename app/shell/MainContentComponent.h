@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/LoadingIndicatorComponent.h"
+#include "ui/widgets/LoadingIndicatorComponent.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "online/ConnectionListener.h"
 #include "pages/EditorPageComponent.h"

@@ -1,6 +1,6 @@
 #include "app/shell/MainWindow.h"
 
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "app/shell/AppCommand.h"
 #include "app/shell/QuitRequest.h"
 #include "controller/core/SW.h"

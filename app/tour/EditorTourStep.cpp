@@ -1,6 +1,6 @@
 #include "app/tour/EditorTourStep.h"
 
-#include "app/dialogs/SavePatchDialogComponent.h"
+#include "ui/dialogs/SavePatchDialogComponent.h"
 #include "app/shell/MainWindow.h"
 #include "app/tour/ComponentFinder.h"
 #include "controller/core/SW.h"

@@ -1,7 +1,7 @@
 #include "app/tour/NewsTourStep.h"
 
 #include "app/shell/MainWindow.h"
-#include "app/shell/ScreenGrab.h"
+#include "app/demo/ScreenGrab.h"
 #include "controller/core/SW.h"
 #include "pages/news/NewsNavItem.h"
 

@@ -1,7 +1,7 @@
 #include "app/tour/TourRunner.h"
 
 #include "app/shell/MainWindow.h"
-#include "app/shell/ScreenshotTaker.h"
+#include "app/demo/ScreenshotTaker.h"
 #include "controller/core/SW.h"
 
 #include <iostream>

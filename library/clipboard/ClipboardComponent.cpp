@@ -1,9 +1,9 @@
 #include "library/clipboard/ClipboardComponent.h"
 
-#include "app/dialogs/MessageQueue.h"
-#include "app/look/AppFont.h"
+#include "ui/dialogs/MessageQueue.h"
+#include "ui/look/AppFont.h"
 #include "controller/core/SW.h"
-#include "app/pictures/Pictures.h"
+#include "ui/pictures/Pictures.h"
 #include "protocol/effects/VdlEffect.h"
 #include "protocol/patch/BitFields.h"
 #include "protocol/support/AppUtils.h"

@@ -1,6 +1,6 @@
 #include "library/clipboard/ClipboardLabelCellComponent.h"
 
-#include "app/widgets/SWCharacterRestrictionFilter.h"
+#include "ui/widgets/SWCharacterRestrictionFilter.h"
 #include "library/clipboard/ClipboardComponent.h"
 
 ClipboardLabelCellComponent::ClipboardLabelCellComponent (ClipboardComponent* ownerPanel) : owner (ownerPanel)

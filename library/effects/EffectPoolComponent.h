@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/LoadingIndicatorComponent.h"
+#include "ui/widgets/LoadingIndicatorComponent.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "library/effects/EffectPoolInfoComponent.h"
 #include "library/effects/EffectPoolItem.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/SWImageButton.h"
+#include "ui/widgets/SWImageButton.h"
 #include "library/effects/EffectDescriptionLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

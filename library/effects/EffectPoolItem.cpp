@@ -1,6 +1,6 @@
 #include "library/effects/EffectPoolItem.h"
 
-#include "app/look/AppFont.h"
+#include "ui/look/AppFont.h"
 #include "library/effects/EffectPoolInfoComponent.h"
 
 EffectPoolItem::EffectPoolItem (juce::ValueTree n, juce::UndoManager* undo, EffectPoolInfoComponent* panel)

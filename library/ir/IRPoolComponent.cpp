@@ -1,8 +1,8 @@
 #include "library/ir/IRPoolComponent.h"
 
-#include "app/dialogs/MessageQueue.h"
-#include "app/dialogs/PanelDialogs.h"
-#include "app/widgets/UndoManager.h"
+#include "ui/dialogs/MessageQueue.h"
+#include "ui/dialogs/PanelDialogs.h"
+#include "ui/widgets/UndoManager.h"
 #include "controller/core/SW.h"
 #include "library/ir/IRPoolFiles.h"
 #include "protocol/support/AppUtils.h"

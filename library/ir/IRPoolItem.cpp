@@ -1,7 +1,7 @@
 #include "library/ir/IRPoolItem.h"
 
-#include "app/dialogs/IRPropertiesComponent.h"
-#include "app/look/AppFont.h"
+#include "ui/dialogs/IRPropertiesComponent.h"
+#include "ui/look/AppFont.h"
 #include "library/ir/IRPoolComponent.h"
 
 namespace

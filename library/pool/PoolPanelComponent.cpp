@@ -1,6 +1,6 @@
 #include "library/pool/PoolPanelComponent.h"
 
-#include "app/dialogs/ModalDialog.h"
+#include "ui/dialogs/ModalDialog.h"
 #include "library/pool/PoolPanelItem.h"
 
 int PoolPanelComponent::runPoolDialog (juce::Component* content, const juce::String& title, int width, int height)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialogs/PanelDialogs.h"
+#include "ui/dialogs/PanelDialogs.h"
 #include "library/store/PoolStore.h"
 #include "library/store/Serializable.h"
 

@@ -1,9 +1,9 @@
 #include "pages/effect/EffectListComponent.h"
 
-#include "app/dialogs/EffectPropertiesComponent.h"
-#include "app/look/AppFont.h"
-#include "app/look/DeviceStatusMessage.h"
-#include "app/pictures/Pictures.h"
+#include "ui/dialogs/EffectPropertiesComponent.h"
+#include "ui/look/AppFont.h"
+#include "ui/look/DeviceStatusMessage.h"
+#include "ui/pictures/Pictures.h"
 #include "controller/core/SW.h"
 #include "library/effects/EffectPoolComponent.h"
 #include "online/ServerConnection.h"

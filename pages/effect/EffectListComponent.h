@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/TableColumnFitter.h"
+#include "ui/widgets/TableColumnFitter.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "pages/effect/EffectListRow.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/widgets/SWInlineEditableTableListBox.h"
-#include "app/widgets/TableColumnFitter.h"
+#include "ui/widgets/SWInlineEditableTableListBox.h"
+#include "ui/widgets/TableColumnFitter.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "pages/ir/IRListRow.h"
 

@@ -1,7 +1,7 @@
 #include "pages/news/NewsBrowserComponent.h"
 
-#include "app/shell/DocumentLauncher.h"
-#include "app/widgets/SWDialogComponent.h"
+#include "ui/DocumentLauncher.h"
+#include "ui/widgets/SWDialogComponent.h"
 #include "library/PatchPoolComponent.h"
 #include "online/ServerConnection.h"
 #include "pages/news/NewsArchiveImporter.h"

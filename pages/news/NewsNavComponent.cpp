@@ -1,6 +1,6 @@
 #include "pages/news/NewsNavComponent.h"
 
-#include "app/look/AppFont.h"
+#include "ui/look/AppFont.h"
 #include "pages/news/NewsNavItem.h"
 
 NewsNavComponent::NewsNavComponent (NewsBrowserComponent* view) : browser (view)

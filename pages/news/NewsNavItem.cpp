@@ -1,6 +1,6 @@
 #include "pages/news/NewsNavItem.h"
 
-#include "app/look/AppFont.h"
+#include "ui/look/AppFont.h"
 #include "pages/news/NewsBrowserComponent.h"
 
 NewsNavItem::NewsNavItem (juce::ValueTree treeNode, NewsBrowserComponent* view) : node (std::move (treeNode)), browser (view)

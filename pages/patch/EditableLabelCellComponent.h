@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/SWEditableLabelCellComponent.h"
+#include "ui/widgets/SWEditableLabelCellComponent.h"
 
 class PatchListComponent;
 

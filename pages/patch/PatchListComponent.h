@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dialogs/PanelDialogs.h"
-#include "app/widgets/SWInlineEditableTableListBox.h"
+#include "ui/dialogs/PanelDialogs.h"
+#include "ui/widgets/SWInlineEditableTableListBox.h"
 #include "controller/core/StrumwellDeviceDelegate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "EditorPageRig.h"
 
-#include "app/dialogs/SavePatchDialogComponent.h"
+#include "ui/dialogs/SavePatchDialogComponent.h"
 #include "pages/editor/picker/EffectPickerComponent.h"
 #include "sim/patches/EditBufferBlock.h"
 

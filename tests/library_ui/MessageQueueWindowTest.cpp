@@ -1,8 +1,8 @@
 #include "PoolPanelRig.h"
 
-#include "app/dialogs/MessageQueue.h"
+#include "ui/dialogs/MessageQueue.h"
 #include "app/shell/MainContentComponent.h"
-#include "app/widgets/SWDialogComponent.h"
+#include "ui/widgets/SWDialogComponent.h"
 #include "library/clipboard/ClipboardComponent.h"
 #include "protocol/support/ApplicationProperties.h"
 #include "support/TestEnvironment.h"

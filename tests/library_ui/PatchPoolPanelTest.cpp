@@ -1,6 +1,6 @@
 #include "PoolPanelRig.h"
 
-#include "app/dialogs/PatchPropertiesComponent.h"
+#include "ui/dialogs/PatchPropertiesComponent.h"
 #include "controller/core/SW.h"
 #include "support/TestEnvironment.h"
 

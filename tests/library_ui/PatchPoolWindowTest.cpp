@@ -1,9 +1,9 @@
 #include "PoolPanelRig.h"
 
-#include "app/dialogs/IRPropertiesComponent.h"
-#include "app/dialogs/PatchGroupPropertiesComponent.h"
-#include "app/dialogs/PatchPropertiesComponent.h"
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/dialogs/IRPropertiesComponent.h"
+#include "ui/dialogs/PatchGroupPropertiesComponent.h"
+#include "ui/dialogs/PatchPropertiesComponent.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "protocol/patch/PatchBlock.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "protocol/support/ApplicationProperties.h"
 #include "support/TestRun.h"
 

@@ -1,6 +1,6 @@
 #include "EffectPageFixture.h"
 
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "controller/core/SW.h"
 #include "library/effects/EffectPoolInfoComponent.h"
 #include "pages/effect/EffectListComponent.h"

@@ -1,6 +1,6 @@
 #include "EffectPageFixture.h"
 
-#include "app/widgets/TableColumnFitter.h"
+#include "ui/widgets/TableColumnFitter.h"
 #include "controller/core/SW.h"
 #include "pages/effect/EffectListComparator.h"
 #include "pages/effect/EffectListComponent.h"

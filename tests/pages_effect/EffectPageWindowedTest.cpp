@@ -1,7 +1,7 @@
 #include "EffectPageFixture.h"
 
-#include "app/dialogs/EffectPropertiesComponent.h"
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/dialogs/EffectPropertiesComponent.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "controller/core/SW.h"
 #include "pages/EffectPageComponent.h"
 #include "support/TestEnvironment.h"

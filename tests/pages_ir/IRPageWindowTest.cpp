@@ -1,6 +1,6 @@
 #include "IrRig.h"
 
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "controller/core/SW.h"
 #include "pages/IRPageComponent.h"
 #include "support/TestEnvironment.h"

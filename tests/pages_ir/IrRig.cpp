@@ -1,6 +1,6 @@
 #include "IrRig.h"
 
-#include "app/dialogs/IRPropertiesComponent.h"
+#include "ui/dialogs/IRPropertiesComponent.h"
 #include "controller/core/SW.h"
 #include "library/store/PoolStore.h"
 #include "protocol/support/ApplicationProperties.h"

@@ -1,4 +1,4 @@
-#include "app/shell/DocumentLauncher.h"
+#include "ui/DocumentLauncher.h"
 #include "controller/core/SW.h"
 #include "controller/link/ConnectFixture.h"
 #include "online/ServerConnection.h"

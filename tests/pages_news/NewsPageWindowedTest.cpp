@@ -1,8 +1,8 @@
 #include "SharedWindow.h"
 
 #include "app/shell/MainWindow.h"
-#include "app/shell/ScreenGrab.h"
-#include "app/shell/ScreenshotTaker.h"
+#include "app/demo/ScreenGrab.h"
+#include "app/demo/ScreenshotTaker.h"
 #include "pages/NavBarComponent.h"
 #include "pages/NewsPageComponent.h"
 #include "protocol/support/ApplicationProperties.h"

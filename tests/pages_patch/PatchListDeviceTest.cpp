@@ -1,7 +1,7 @@
 #include "PatchListRig.h"
 
-#include "app/dialogs/PatchPropertiesComponent.h"
-#include "app/dialogs/SavePatchDialogComponent.h"
+#include "ui/dialogs/PatchPropertiesComponent.h"
+#include "ui/dialogs/SavePatchDialogComponent.h"
 #include "controller/core/SW.h"
 #include "support/TestEnvironment.h"
 

@@ -2,8 +2,8 @@
 #include "ProcessDeviceRig.h"
 #include "pages/PatchPageComponent.h"
 
-#include "app/dialogs/SavePatchDialogComponent.h"
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/dialogs/SavePatchDialogComponent.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "controller/core/SW.h"
 #include "protocol/support/ApplicationProperties.h"
 #include "sim/SimulatedDevice.h"

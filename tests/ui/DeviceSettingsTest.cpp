@@ -1,4 +1,4 @@
-#include "app/panels/DeviceSettingsComponent.h"
+#include "ui/panels/DeviceSettingsComponent.h"
 #include "controller/link/ConnectFixture.h"
 #include "sim/DeviceCodec.h"
 #include "support/TestEnvironment.h"

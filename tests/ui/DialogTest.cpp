@@ -1,8 +1,8 @@
 #include "Probe.h"
 
 #include "UiTestEnvironment.h"
-#include "app/shell/ScreenshotTaker.h"
-#include "app/widgets/SWDialogComponent.h"
+#include "app/demo/ScreenshotTaker.h"
+#include "ui/widgets/SWDialogComponent.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

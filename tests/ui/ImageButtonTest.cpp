@@ -1,4 +1,4 @@
-#include "app/widgets/SWImageButton.h"
+#include "ui/widgets/SWImageButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Probe.h"
 
-#include "app/look/DeviceStatusMessage.h"
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/look/DeviceStatusMessage.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "app/shell/MainWindow.h"
 
 #include <gtest/gtest.h>

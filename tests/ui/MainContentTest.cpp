@@ -1,5 +1,5 @@
 #include "app/shell/AppCommand.h"
-#include "app/shell/DocumentLauncher.h"
+#include "ui/DocumentLauncher.h"
 #include "app/shell/MainContentComponent.h"
 #include "controller/core/SW.h"
 #include "protocol/support/ApplicationProperties.h"

@@ -3,9 +3,9 @@
 
 #include "app/shell/AppCommand.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/SimulatedDevicePlug.h"
-#include "app/widgets/SWDialogComponent.h"
-#include "app/widgets/UndoManager.h"
+#include "app/demo/SimulatedDevicePlug.h"
+#include "ui/widgets/SWDialogComponent.h"
+#include "ui/widgets/UndoManager.h"
 #include "controller/core/SW.h"
 #include "sim/SimulatedDevice.h"
 #include "sim/maintenance/DeviceFactoryReset.h"

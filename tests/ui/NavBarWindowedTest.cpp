@@ -1,10 +1,10 @@
 #include "SharedWindow.h"
 #include "UiTestEnvironment.h"
 
-#include "app/pictures/Pictures.h"
+#include "ui/pictures/Pictures.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/SimulatedDevicePlug.h"
-#include "app/widgets/SWDialogComponent.h"
+#include "app/demo/SimulatedDevicePlug.h"
+#include "ui/widgets/SWDialogComponent.h"
 #include "controller/core/SW.h"
 #include "online/Cache.h"
 #include "online/ServerConnection.h"

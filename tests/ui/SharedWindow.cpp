@@ -2,8 +2,8 @@
 
 #include "UiTestEnvironment.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/ScreenshotTaker.h"
-#include "app/shell/SimulatedDevicePlug.h"
+#include "app/demo/ScreenshotTaker.h"
+#include "app/demo/SimulatedDevicePlug.h"
 #include "controller/core/SW.h"
 #include "sim/SimulatedDevice.h"
 #include "support/TestEnvironment.h"

@@ -87,7 +87,7 @@ std::vector<SourceText> programTexts()
 {
     std::vector<SourceText> texts;
     const juce::File root (STRUMWELL_SOURCE_DIR);
-    for (const char* folder : { "app", "library", "pages", "online", "controller", "protocol", "platform", "program" })
+    for (const char* folder : { "ui", "app", "library", "pages", "online", "controller", "protocol", "platform", "program" })
         for (const auto& entry : juce::RangedDirectoryIterator (root.getChildFile (folder), true, "*.cpp;*.h"))
             collectTexts (entry.getFile(), texts);
     return texts;

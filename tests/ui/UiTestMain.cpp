@@ -1,10 +1,10 @@
 #include "SharedWindow.h"
 #include "UiTestEnvironment.h"
 
-#include "app/look/StrumwellLookAndFeel.h"
+#include "ui/look/StrumwellLookAndFeel.h"
 #include "app/shell/AppCommand.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/SimulatedDevicePlug.h"
+#include "app/demo/SimulatedDevicePlug.h"
 #include "protocol/support/ApplicationProperties.h"
 #include "support/FixtureServer.h"
 #include "support/TestRun.h"

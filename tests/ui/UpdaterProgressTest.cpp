@@ -1,6 +1,6 @@
 #include "Probe.h"
 
-#include "app/panels/SWUpdaterProgressComponent.h"
+#include "ui/panels/SWUpdaterProgressComponent.h"
 #include "controller/link/ConnectFixture.h"
 #include "support/TestEnvironment.h"
 

@@ -1,9 +1,9 @@
 #include "Probe.h"
 
-#include "app/widgets/LoadingIndicatorComponent.h"
-#include "app/widgets/SWImageComponent.h"
-#include "app/widgets/SWTransparentButton.h"
-#include "app/widgets/UndoManager.h"
+#include "ui/widgets/LoadingIndicatorComponent.h"
+#include "ui/widgets/SWImageComponent.h"
+#include "ui/widgets/SWTransparentButton.h"
+#include "ui/widgets/UndoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "pages/editor/chain/ChainStripCursors.h"
 
-#include "app/pictures/Pictures.h"
+#include "ui/pictures/Pictures.h"
 
 namespace ChainStripCursors
 {

@@ -6,8 +6,8 @@
 
 #include "pages/editor/chain/EffectOverviewComponent.h"
 
-#include "app/look/AppFont.h"
-#include "app/pictures/Pictures.h"
+#include "ui/look/AppFont.h"
+#include "ui/pictures/Pictures.h"
 #include "controller/core/SW.h"
 #include "library/clipboard/ClipboardComponent.h"
 #include "protocol/patch/BitFields.h"

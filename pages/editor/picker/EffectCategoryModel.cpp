@@ -1,6 +1,6 @@
 #include "pages/editor/picker/EffectCategoryModel.h"
 
-#include "app/look/AppFont.h"
+#include "ui/look/AppFont.h"
 #include "controller/core/SW.h"
 #include "pages/editor/picker/EffectTypeModel.h"
 

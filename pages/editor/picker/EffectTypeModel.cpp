@@ -1,6 +1,6 @@
 #include "pages/editor/picker/EffectTypeModel.h"
 
-#include "app/look/AppFont.h"
+#include "ui/look/AppFont.h"
 
 int EffectTypeModel::getNumRows() { return tree.getNumChildren(); }
 

@@ -1,6 +1,6 @@
 #include "pages/editor/tiles/EffectPedalComponent.h"
 
-#include "app/pictures/Pictures.h"
+#include "ui/pictures/Pictures.h"
 #include "controller/core/SW.h"
 #include "pages/editor/tiles/PedalTilePainter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/widgets/SWImageButton.h"
-#include "app/widgets/SWTransparentButton.h"
+#include "ui/widgets/SWImageButton.h"
+#include "ui/widgets/SWTransparentButton.h"
 #include "pages/editor/tiles/PedalTileInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #include "pages/editor/tiles/PedalTilePainter.h"
 
-#include "app/look/AppFont.h"
-#include "app/pictures/Pictures.h"
+#include "ui/look/AppFont.h"
+#include "ui/pictures/Pictures.h"
 
 #include <cmath>
 #include <cstdio>

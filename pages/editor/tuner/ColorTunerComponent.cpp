@@ -1,7 +1,7 @@
 #include "pages/editor/tuner/ColorTunerComponent.h"
 
-#include "app/look/AppFont.h"
-#include "app/pictures/Pictures.h"
+#include "ui/look/AppFont.h"
+#include "ui/pictures/Pictures.h"
 #include "controller/core/DeviceData.h"
 #include "controller/core/SW.h"
 

@@ -1,7 +1,7 @@
 #include "LanguageScope.h"
 
-#include "app/widgets/SWEditableLabelCellComponent.h"
-#include "app/widgets/SWInlineEditableTableListBox.h"
+#include "ui/widgets/SWEditableLabelCellComponent.h"
+#include "ui/widgets/SWInlineEditableTableListBox.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/dialogs/BlockCharsEditorFilter.h"
-#include "app/widgets/SWCharacterRestrictionFilter.h"
+#include "ui/dialogs/BlockCharsEditorFilter.h"
+#include "ui/widgets/SWCharacterRestrictionFilter.h"
 #include "protocol/patch/ShiftJis.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,0 @@
-#include "app/dialogs/BlockCharsEditorFilter.h"
-
-juce::String BlockCharsEditorFilter::filterNewText (juce::TextEditor&, const juce::String& newInput)
-{
-    return newInput.removeCharacters ("\\/:*?\"<>|");
-}

@@ -1,7 +1,0 @@
-#include "app/widgets/UndoManager.h"
-
-juce::UndoManager& getUndoManager()
-{
-    static juce::UndoManager manager (10, 1);
-    return manager;
-}
