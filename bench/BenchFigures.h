@@ -28,6 +28,7 @@ constexpr size_t linkReplyPayload = 128; // data bytes of each reply in the mode
 constexpr int patchBlocks = 1000;
 constexpr int effectModules = 500;
 constexpr int connectPatches = 500; // the device of the modelled-link connect
+constexpr int connectPatchesLarge = 16383; // and the largest patch list
 
 // The effect usage count: patches of units over a model's effect list the device holds whole.
 constexpr const char* perRunCounter = "run_us";

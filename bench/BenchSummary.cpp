@@ -123,13 +123,37 @@ SummaryTable summarise (const BenchResults& results, const std::string& program)
                      carry > 0.0 && handler <= 0.05 * carry, true });
     }
 
-    if (results.has ("BM_ModelledConnect"))
+    for (const auto& [name, patches] : { std::pair { "BM_ModelledConnect", connectPatches },
+                                         std::pair { "BM_ModelledConnectLarge", connectPatchesLarge } })
     {
-        const double run = results.counter ("BM_ModelledConnect", runCounter);
-        const double floor = results.counter ("BM_ModelledConnect", floorCounter);
-        table.add ({ "connect of a " + std::to_string (connectPatches) + "-patch device over the modelled link", run,
+        if (! results.has (name))
+            continue;
+        const double run = results.counter (name, runCounter);
+        const double floor = results.counter (name, floorCounter);
+        table.add ({ "connect of a " + std::to_string (patches) + "-patch device over the modelled link", run,
                      "ms", "link time of its messages", floor, ratioText (run, floor), "<= 1.10x floor",
                      floor > 0.0 && run <= 1.10 * floor, true });
+    }
+
+    // A knob burst over the modelled link with sends held for their bytes: the last value lands
+    // within one link trip of its own crossing, and no awaited query is refused meanwhile.
+    for (const auto& [name, label] : { std::pair { "BM_KnobBurstOneKnob", "one knob" },
+                                       std::pair { "BM_KnobBurstTwoKnobs", "two knobs in turn" } })
+    {
+        if (! results.has (name))
+            continue;
+        const double delay = results.counter (name, runCounter);
+        const double floor = results.counter (name, floorCounter);
+        const double trip = results.counter (name, "trip_ms");
+        const std::string prefix = std::string ("knob burst of 2,001 changes, ") + label;
+        table.add ({ prefix + ": last change to the device holding it", delay, "ms", "its edit's crossing", floor,
+                     "worst " + numberText (results.counter (name, "worst_ms"), "ms"),
+                     "<= floor + one trip (" + numberText (trip, "ms") + ")", delay <= floor + trip, true });
+        table.add ({ prefix + ": requests sent", results.counter (name, "sent"), "requests", "changes", 2001.0, "", "",
+                     true, false });
+        const double refused = results.counter (name, "refused");
+        table.add ({ prefix + ": awaited queries refused", refused, "", "answered", results.counter (name, "answered"),
+                     "", "0", refused == 0.0, true });
     }
 
     if (results.has ("BM_CountFxUsage") && results.has ("BM_UnitLookupPass"))

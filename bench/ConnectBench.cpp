@@ -1,4 +1,4 @@
-// A whole connect of a 500-patch device over the modelled USB-MIDI link, from the start of the
+// A whole connect of a 500-patch (and of a 16,383-patch) device over the modelled USB-MIDI link, from the start of the
 // controller's connect to its result, beside the link time of the messages that crossed.
 #include "BenchFigures.h"
 
@@ -48,14 +48,14 @@ double linkFloorMs (const std::vector<SimulatedDevice::LogEntry>& log, const Sim
     return ms;
 }
 
-void BM_ModelledConnect (benchmark::State& state)
+void modelledConnect (benchmark::State& state, int patchCount)
 {
     setDebugLogSink ([] (const std::string& line) {
         if (line.find ("ERROR") != std::string::npos || line.find ("failed") != std::string::npos)
             std::fputs (line.c_str(), stderr);
     });
     auto profile = DeviceProfile::ordinary();
-    profile.patchCount = (uint16_t) BenchFigures::connectPatches;
+    profile.patchCount = (uint16_t) patchCount;
 
     SimulatedDevice::Config config;
     config.link.modelled = true;
@@ -123,6 +123,18 @@ void BM_ModelledConnect (benchmark::State& state)
     }
     setDebugLogSink ({});
 }
+
+void BM_ModelledConnect (benchmark::State& state)
+{
+    modelledConnect (state, BenchFigures::connectPatches);
+}
+
+void BM_ModelledConnectLarge (benchmark::State& state)
+{
+    modelledConnect (state, BenchFigures::connectPatchesLarge);
+}
 } // namespace
 
 BENCHMARK (BM_ModelledConnect)->Iterations (3)->Unit (benchmark::kMillisecond)->UseManualTime();
+// The largest patch list a device may hold: one run, it takes minutes on the modelled link.
+BENCHMARK (BM_ModelledConnectLarge)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();

@@ -96,7 +96,10 @@ void SWUpdaterProgressComponent::buttonClicked (juce::Button* button)
 {
     if (button != &okButton)
         return;
-    controller.disconnect();
+    // Only an update still holding the device: after one that lost it the link has already
+    // let go, and a disconnect now would keep the device from connecting when it comes back.
+    if (controller.getState() == DeviceState::UpgradingFirmware)
+        controller.disconnect();
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->exitModalState (1);
 }

@@ -1,7 +1,13 @@
 #include "controller/commands/DeviceCommandTable.h"
 #include "controller/core/SW.h"
+#include "controller/patches/DisplayParamReply.h"
 
+#include "protocol/codec/BasicRespondence.h"
+#include "protocol/codec/FsRespondence.h"
+#include "protocol/link/ReplyChecks.h"
 #include "protocol/support/Constants.h"
+
+#include <optional>
 
 namespace
 {
@@ -12,6 +18,38 @@ std::vector<SysExMessage> templates (const std::vector<int>& numbers)
     for (int n : numbers)
         result.push_back (sysExTemplates.at ((size_t) n));
     return result;
+}
+
+constexpr int genericStatus = 0, fileSystemStatus = 17, fileSystemData = 18, displayTexts = 43, patchData = 47;
+
+// Replies that name what they answer are taken only from the run that asked for it; any other
+// goes to the listeners as the device's own message.
+Command::ReplyCheck replyCheckOf (int64_t id)
+{
+    switch (id)
+    {
+        case 0x46: // "Patch Load": the dump's bank, row and column are the ones asked for
+            return ReplyChecks::echoes (sysExTemplates[patchData], 4, 4, 6);
+        case 0x6402: // "FX Display Param": the texts of the slots from first to last asked for
+            return ReplyChecks::recordsWithin (sysExTemplates[displayTexts], DisplayParamReply::fieldsStart,
+                                               DisplayParamReply::recordLength, 5, 6);
+        case 0x6011: // the file-system transfers: a data answer names the operation it answers
+        case 0x6002:
+        case 0x6025:
+        case 0x6022:
+        case 0x6029:
+        case 0x6023: return ReplyChecks::echoes (sysExTemplates[fileSystemData], 5, 4, 1);
+        default: return nullptr;
+    }
+}
+
+template <typename Status>
+std::optional<std::string> errorOf (const SysExMessage& message)
+{
+    Status status (message);
+    if (status.isOk())
+        return std::nullopt;
+    return status.getText();
 }
 } // namespace
 
@@ -51,10 +89,17 @@ void SW::registerCommands()
             command.noReply = true;
         if (row.stepwiseCleared)
             command.stepwise = false;
+        command.replyCheck = replyCheckOf (row.id);
 
         if (row.listener)
             commandManager->registerListener (command);
         else
             commandManager->registerCommand (command);
     }
+
+    // An error status is the answer of the run waiting for something else, and after a time-out
+    // "Identity" (or "Patch Info" when "Identity" timed out) brings the link back in step.
+    commandManager->addErrorStatusForm (sysExTemplates[genericStatus], errorOf<BasicRespondence>);
+    commandManager->addErrorStatusForm (sysExTemplates[fileSystemStatus], errorOf<FsRespondence>);
+    commandManager->setResyncQueries ({ *commandManager->findCommand (0x6), *commandManager->findCommand (0x44) });
 }

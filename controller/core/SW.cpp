@@ -7,6 +7,7 @@
 #include "protocol/support/Constants.h"
 #include "protocol/support/DebugLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -53,10 +54,11 @@ std::vector<std::string> SW::takeSingletons (Options& options)
 }
 
 SW::SW (Options options)
-    : VexoDevice (takeSingletons (options), options.ports, options.pollIntervalMs), linkTimings (options),
+    : VexoDevice (takeSingletons (options), options.ports, options.pollIntervalMs),
+      watchIntervalMs (std::max (1, options.pollIntervalMs)), linkTimings (options),
       maintenanceWaitMs (options.maintenanceWaitMs),
       server (*options.server),
-      fileWriteTimeoutMs (options.fileWriteTimeoutMs)
+      transferSilenceMs (std::max (1, options.transferSilenceMs)), fileWriteTimeoutMs (options.fileWriteTimeoutMs)
 {
     bypassEffect.name = "Bypass";
     bypassEffect.id = 0;
@@ -65,6 +67,7 @@ SW::SW (Options options)
     invalidEffect.id = (uint32_t) -1;
     invalidEffect.loadState = VdlEffect::loadFailed;
     registerCommands();
+    registerTransferClose();
     installSeams();
     fxWritePauseMs = options.fxWritePauseMs;
 }
@@ -169,6 +172,8 @@ bool SW::waitForCompletion (std::string errorText, int timeoutMs)
     auto event = currentCompletion();
     if (event == nullptr)
         failWith (errorText);
+    if (operations.isLost())
+        failWith (errorText + " - the device was unplugged");
 
     using Clock = std::chrono::steady_clock;
     const auto now = Clock::now();
@@ -182,7 +187,7 @@ bool SW::waitForCompletion (std::string errorText, int timeoutMs)
         signalled = event->waitUntil (now + std::chrono::milliseconds (timeoutMs), status);
 
     if (! signalled)
-        failWith (errorText);
+        failWith (operations.isLost() ? errorText + " - the device was unplugged" : errorText);
     if (status != 0)
     {
         // The device ended the operation with a failure: that is not done.

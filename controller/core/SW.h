@@ -5,6 +5,8 @@
 #include "controller/core/StrumwellDeviceDelegate.h"
 #include "controller/extended/ReceivingStream.h"
 #include "controller/effects/DeviceEffectListEntry.h"
+#include "controller/files/TransferWatch.h"
+#include "controller/link/OperationWatch.h"
 #include "controller/tiles/ClipData.h"
 #include "controller/tiles/EffectInfo.h"
 #include "protocol/effects/VdlEffect.h"
@@ -50,6 +52,7 @@ public:
         int fileRequestTimeoutMs = 500000;  // a file the device sends, from open to close
         int fxWritePauseMs = 100;           // the pause before each file of an effect write
         int maintenanceWaitMs = 40000;      // the device's end of a model change or an initialisation
+        int transferSilenceMs = 10000;      // a file transfer with no message either way for this long ends
     };
 
     // One knob of a display slot: its name and value texts as the device shows them.
@@ -77,7 +80,13 @@ public:
 
     // Starts the device link once; later calls only report whether the device is connected.
     bool start() override;
+    void stop() override;
     void setState (DeviceState newState) override;
+    // The presence poll; while a long operation runs it only watches for the device's ports to
+    // vanish, and then ends the operation (controller/link).
+    void timerCallback() override;
+    // Every message to the device; a file transfer's are timed (controller/files).
+    void sendMessage (const juce::MidiMessage& message) override;
 
     // Waits for the device's status message that ends a long operation, up to timeoutMs from now.
     // Throws std::runtime_error with errorText (also recorded) when none came, when none was
@@ -409,7 +418,7 @@ private:
     void paramChangeReceived (const SysExMessage& reply);
     bool pseudoUnitParamChanged (int origin, int param, uint32_t value, int& code);
     void patchInfoReceived (const SysExMessage& reply);
-    void patchLoadReceived (const SysExMessage& reply);
+    void patchLoadReceived (Command& command, const SysExMessage& reply);
     void patchDumpReceived (const SysExMessage& reply);
     void patchDataIntoList (const SysExMessage& reply);
     void patchWriteReplied (Command& command, const SysExMessage& reply);
@@ -459,6 +468,9 @@ private:
     };
     // What connect does once the ports are open; false: given up without a result.
     bool runConnectSteps();
+    // "FX Param Info" at connect, checked like the other steps; throws std::runtime_error.
+    void readEffectDescriptions();
+    std::string paramInfoFailure; // the device's text for a failed "FX Param Info", under dataLock
     void prepareEmulatingDevice (std::future<bool>& emulations);
     void waitForEmulations (std::future<bool>& emulations);
     void writeModelFile (const std::string& identityName);
@@ -467,8 +479,17 @@ private:
     // Connect's step for a device whose firmware must be updated: false once the update has
     // taken the device over (the connect ends without a result). It hands over to updateFirmware.
     bool handOverToFirmwareUpdate();
-    // Sleeps up to ms; false when the link is being stopped.
+    // Sleeps up to ms; false when the link is being stopped or the device vanished meanwhile.
     bool pauseUnlessStopping (int ms);
+    // The link is being stopped, or the device vanished during the long operation running.
+    bool mustEnd() const { return stopping.load() || operations.isLost(); }
+    // The device's ports are gone while a long operation runs: what it waits for fails now.
+    void abandonOperation();
+    // Keeps the poll running during an operation the poll did not start again itself.
+    void keepWatching();
+    OperationWatch operations;
+    std::mutex watchLock; // keepWatching against stop
+    const int watchIntervalMs;
     void clearDeviceRecords();
     void drainCommandQueue();
     void receiveFile (std::string name);
@@ -605,6 +626,15 @@ private:
                              std::shared_ptr<juce::MemoryBlock> data, int timeoutMs);
     [[noreturn]] void failDeviceWrite (const WriteRun& run);
     void unlinkDeviceFile (const std::string& name);
+    // Runs one transfer ("FFS Read", "FFS Write") to its end: its time limit for the whole run,
+    // transferSilenceMs without a message either way, or the device vanishing, whichever comes
+    // first; one that ends otherwise than completed closes its handle when it can. A run that
+    // did not end in time reports Timeout.
+    WriteRun runTransfer (CommandRequest request);
+    void closeAfterFailedTransfer (const Command& run);
+    void registerTransferClose();
+    TransferWatch transferWatch;
+    const int transferSilenceMs;
     std::mutex fileWriteLock;
     std::mutex transferLock;
     const int fileWriteTimeoutMs;

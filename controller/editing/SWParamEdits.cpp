@@ -113,9 +113,13 @@ void SW::enqueueParamEdit (uint8_t unit, uint8_t module, uint8_t paramIx, int va
     request.id = commandId;
     request.argument = value;
     request.edit = std::array<uint8_t, 4> { unit, module, paramIx, (uint8_t) (unit != 255 ? 1 : 0) };
-    // Neighbours coalesce only as the same edit with the same window move: a burst of one knob
-    // sends its latest value, other knobs and window moves all go out.
-    request.targetKey = keyOf (unit, module, paramIx);
+    // Only a unit's knob is a continuous value: a queued turn of it gives way to a newer one of
+    // the same knob and window move, so a burst sends its latest value and other knobs and window
+    // moves all go out. Effect choices and on/off switches carry no key: each one goes out.
+    const bool knob = (commandId == paramEdit || commandId == paramEdit2) && paramIx >= 2 && module < 90
+                      && module != patchPseudoUnit();
+    if (knob)
+        request.targetKey = keyOf (unit, module, paramIx);
     request.noCoalesce = noCoalesce;
     try
     {

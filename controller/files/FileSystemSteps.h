@@ -22,6 +22,10 @@ public:
     static constexpr int64_t writeId = 0x6023;
     static constexpr int64_t flushId = 0x6009;
     static constexpr int64_t rewriteId = 0x6004;
+    // A transfer's close on its own, after a run that ended before its close step.
+    static constexpr int64_t closeId = 0x6021;
+    static constexpr size_t closeTemplate = 28;
+    static constexpr size_t statusTemplate = 17;
 
     static bool received (FileSystemHost& host, Command& command, bool afterReply);
 

@@ -3,8 +3,10 @@
 #include "controller/files/DeviceFileName.h"
 #include "controller/files/FileSystemSteps.h"
 #include "online/ServerConnection.h"
+#include "protocol/support/Constants.h"
 #include "protocol/support/DebugLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <stdexcept>
@@ -50,7 +52,11 @@ std::shared_ptr<const Command> SW::readDeviceFileLocked (const std::string& devi
     read.argument = found->workSize;
     read.timeoutMs = (uint32_t) std::max (1, timeoutMs);
     read.noCoalesce = true;
-    return execute (read);
+    const auto run = runTransfer (read);
+    if (run.first == CommandState::Completed && run.second != nullptr)
+        return run.second;
+    const auto ended = run.first == CommandState::Completed ? CommandState::Error : run.first;
+    failWith ("ERROR executing command : FFS Read - " + Command::getStatusText ((int) ended));
 }
 
 std::shared_ptr<const Command> SW::writeDeviceFile (const std::string& name, bool unlinkFirst, bool ownsData,
@@ -121,13 +127,92 @@ SW::WriteRun SW::runDeviceWrite (const std::string& name, bool unlinkFirst, bool
 
     // Not execute: a run that ended with Error still hands back its results (the out-of-space
     // flag, the device's failure), which the caller needs to clean up.
+    return runTransfer (std::move (request));
+}
+
+SW::WriteRun SW::runTransfer (CommandRequest request)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto silenceLimit = std::chrono::milliseconds (transferSilenceMs);
+    const auto slice = std::chrono::milliseconds (std::clamp (transferSilenceMs / 4, 1, 100));
+    const auto deadline = Clock::now() + std::chrono::milliseconds (request.timeoutMs);
+
+    transferWatch.arm();
     const auto outcome = commandManager->enqueue (request);
-    request.data.reset();
+    request.data.reset(); // the run holds its block; this copy must not keep it alive
     const auto future = outcome->getFuture();
+
+    const char* cut = nullptr; // why the run is being ended here
+    while (future.wait_until (std::min (deadline, Clock::now() + slice)) != std::future_status::ready)
+    {
+        if (operations.isLost())
+            cut = "the device was unplugged";
+        else if (Clock::now() >= deadline)
+            cut = "the transfer's time limit passed";
+        else if (transferWatch.silentFor() >= silenceLimit)
+            cut = "the device stopped answering";
+        if (cut != nullptr)
+            break;
+    }
+    if (cut != nullptr && transferWatch.isInFlight() && ! outcome->isFulfilled())
+    {
+        // Only this transfer runs the command (the transfer lock): failing it ends this run and
+        // no other; the worker then hands back what the run had, its handle included.
+        if (auto* command = commandManager->findCommand (request.id))
+            command->fail();
+        future.wait_for (std::chrono::milliseconds (std::min (transferSilenceMs, 2000)));
+    }
+    transferWatch.disarm();
+
     auto ended = CommandState::Timeout;
-    if (future.wait_for (std::chrono::milliseconds (request.timeoutMs)) == std::future_status::ready)
+    if (future.wait_for (std::chrono::seconds (0)) == std::future_status::ready)
         ended = future.get();
-    return { ended, ended == CommandState::Timeout ? nullptr : outcome->getResult() };
+    auto result = ended == CommandState::Timeout ? nullptr : outcome->getResult();
+    if (cut != nullptr)
+    {
+        debugLog ("%s ended: %s\n", request.id == FileSystemSteps::readId ? "FFS Read" : "FFS Write", cut);
+        if (ended != CommandState::Completed && ! operations.isLost())
+            ended = CommandState::Timeout; // not the device's failure: it did not answer in time
+    }
+    if (ended != CommandState::Completed && result != nullptr)
+        closeAfterFailedTransfer (*result);
+    return { ended, result };
+}
+
+void SW::closeAfterFailedTransfer (const Command& run)
+{
+    // The ack after the open went out only once the device had answered it with a handle; the
+    // close is the run's last request (index 4), which went out when the index passed it.
+    constexpr uint32_t closeRequest = 4;
+    if (mustEnd() || run.requestIndex < 2 || run.requestIndex > closeRequest)
+        return;
+    CommandRequest close;
+    close.id = FileSystemSteps::closeId;
+    close.payload.assign (run.workParams.begin(), run.workParams.end());
+    close.timeoutMs = (uint32_t) std::min (transferSilenceMs, 2000);
+    close.noCoalesce = true;
+    try
+    {
+        execute (close);
+    }
+    catch (const std::exception& e)
+    {
+        debugLog ("The device file stays open: %s\n", e.what());
+    }
+}
+
+void SW::registerTransferClose()
+{
+    // A transfer's own close step, on its own: for a run that ended before reaching it.
+    commandManager->registerCommand (Command ("FFS Close", (uint64_t) FileSystemSteps::closeId,
+                                              sysExTemplates.at (FileSystemSteps::closeTemplate),
+                                              sysExTemplates.at (FileSystemSteps::statusTemplate), {}));
+}
+
+void SW::sendMessage (const juce::MidiMessage& message)
+{
+    transferWatch.noteSent (message);
+    VexoDevice::sendMessage (message);
 }
 
 void SW::failDeviceWrite (const WriteRun& run)

@@ -33,10 +33,13 @@ constexpr int effectLoadPollMs = 50;
 const std::string modelFileName = "MODEL.VSP";
 const std::string effectListFileName = "FLST_SEQ.VT2";
 
-// Thrown when the link is being stopped: the connect ends at once.
+// Thrown when the link is being stopped or the device vanished: the connect ends at once.
 struct LinkStopping : std::runtime_error
 {
-    LinkStopping() : std::runtime_error ("the link is being stopped") {}
+    explicit LinkStopping (bool deviceGone = false)
+        : std::runtime_error (deviceGone ? "ERROR: the device was unplugged" : "the link is being stopped")
+    {
+    }
 };
 
 bool takesShortIrRequest (uint32_t id)
@@ -58,10 +61,12 @@ void SW::connect (std::function<void (bool)> done)
     debugLog ("------------ CONNECTING -------------\n");
     const auto saved = getState();
     bool ok = false;
+    OperationWatch::Scope operation (operations);
+    keepWatching(); // the poll that started this connect waits for its result otherwise
     try
     {
         if (! pauseUnlessStopping (linkTimings.settleMs))
-            throw LinkStopping();
+            throw LinkStopping (! stopping);
         VexoDevice::connect ({});
         if (! runConnectSteps())
             return; // given up or handed over: no result
@@ -86,13 +91,13 @@ void SW::connect (std::function<void (bool)> done)
 bool SW::runConnectSteps()
 {
     auto step = [this] (int64_t id, uint32_t timeoutMs = 5000) {
-        if (stopping)
-            throw LinkStopping();
+        if (mustEnd())
+            throw LinkStopping (! stopping);
         return execute (request (id, timeoutMs));
     };
     auto checked = [this] (int64_t id) {
-        if (stopping)
-            throw LinkStopping();
+        if (mustEnd())
+            throw LinkStopping (! stopping);
         return executeChecked (request (id));
     };
 
@@ -116,26 +121,28 @@ bool SW::runConnectSteps()
 
     checked (enterSyncId);
     step (patchInfoId);
-    if (stopping)
-        throw LinkStopping();
+    if (mustEnd())
+        throw LinkStopping (! stopping);
     loadAllPatches();
     for (const int64_t query : { 0x6011, 0x6002, 0x6029, 0x6411, 0x55, 0x48 })
         step (query);
 
     getFxParamInfo (false);
-    step (fxParamInfoId, fxParamInfoTimeoutMs);
+    if (mustEnd())
+        throw LinkStopping (! stopping);
+    readEffectDescriptions();
     fxParamInfoLoaded = true;
     step (globalDataId);
     step (getSelectedId);
 
     if (isEmbedded())
     {
-        if (stopping)
-            throw LinkStopping();
+        if (mustEnd())
+            throw LinkStopping (! stopping);
         requestSonglistNames (0, 100);
         step (takesShortIrRequest (id) ? irInfoId : advancedIrInfoId);
     }
-    step (enableAudioId);
+    checked (enableAudioId);
     waitForEffectLoads();
     countFxUsage (true);
 
@@ -149,11 +156,36 @@ bool SW::runConnectSteps()
     return true;
 }
 
+void SW::readEffectDescriptions()
+{
+    // Its first answer is a status: one that reports a failure ends the run (its handler) and
+    // fails the connect with the device's text, as a checked step does.
+    {
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        paramInfoFailure.clear();
+    }
+    try
+    {
+        execute (request (fxParamInfoId, fxParamInfoTimeoutMs));
+    }
+    catch (const std::runtime_error&)
+    {
+        std::string text;
+        {
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            text = paramInfoFailure;
+        }
+        if (text.empty())
+            throw;
+        failWith ("ERROR in command response : FX Param Info - " + text);
+    }
+}
+
 void SW::prepareEmulatingDevice (std::future<bool>& emulations)
 {
     emulations = server.DownloadEmulations();
-    if (stopping)
-        throw LinkStopping();
+    if (mustEnd())
+        throw LinkStopping (! stopping);
     execute (request (emulationModelId));
     waitForEmulations (emulations);
 
@@ -162,8 +194,8 @@ void SW::prepareEmulatingDevice (std::future<bool>& emulations)
         failWith ("ERROR loading pCurrModel");
     writeModelFile (fileNameFromPath (model->identityInfo));
 
-    if (stopping)
-        throw LinkStopping();
+    if (mustEnd())
+        throw LinkStopping (! stopping);
     execute (request (resetMachineId));
     auto unlink = request (unlinkId);
     unlink.text = effectListFileName;
@@ -184,8 +216,8 @@ void SW::waitForEmulations (std::future<bool>& emulations)
             emulations.wait(); // no thread was to be had: it runs here
             return;
         }
-        if (stopping)
-            throw LinkStopping();
+        if (mustEnd())
+            throw LinkStopping (! stopping);
     }
 }
 
@@ -194,8 +226,8 @@ void SW::writeModelFile (const std::string& identityName)
     auto identity = std::make_shared<juce::MemoryBlock>();
     if (! Cache::Load (identityName, *identity, Cache::ContentType::AppData) || identity->isEmpty())
         failWith ("ERROR loading identity data! From: " + identityName);
-    if (stopping)
-        throw LinkStopping();
+    if (mustEnd())
+        throw LinkStopping (! stopping);
     // A whole device-file write: nothing else writes files on the device meanwhile.
     std::lock_guard<std::mutex> exclusive (fileWriteLock);
     const auto run = writeDeviceFile (modelFileName, true, true, identity, modelFileTimeoutMs);
@@ -216,8 +248,8 @@ void SW::waitForEffectLoads()
                 break;
             if (embedded && loadState == VdlEffect::loadNew)
                 break; // never started on this device: nothing to wait for
-            if (stopping)
-                throw LinkStopping();
+            if (mustEnd())
+                throw LinkStopping (! stopping);
             if (std::chrono::steady_clock::now() >= deadline)
             {
                 debugLog ("Effect %s still loading: connecting without it\n", effect->getDisplayName (true).c_str());
@@ -250,7 +282,7 @@ bool SW::handOverToFirmwareUpdate()
 bool SW::pauseUnlessStopping (int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (std::max (0, ms));
-    while (! stopping)
+    while (! mustEnd())
     {
         const auto now = std::chrono::steady_clock::now();
         if (now >= end)

@@ -40,6 +40,7 @@ void SW::AllInitialize()
 
 void SW::runAllInitialize()
 {
+    OperationWatch::Scope operation (operations);
     const bool embedded = isEmbedded();
     setState (DeviceState::Initializing);
     try
@@ -82,7 +83,7 @@ void SW::runAllInitialize()
     {
         debugLog ("ALL Initialize failed: %s\n", e.what());
         setEnabled (true);
-        if (embedded)
+        if (embedded && ! operations.isLost())
         {
             // Best effort: the device's controls and audio are not left off.
             disableHwUi (false);

@@ -50,6 +50,7 @@ void SW::runEmulationChange (int modelId, bool backup)
         debugLog ("ERROR: emulation not found!\n");
         return;
     }
+    OperationWatch::Scope operation (operations);
     setState (DeviceState::Unloading);
     debugLog ("Changing emulation from %s to %s\n", current->modelName.c_str(), target->modelName.c_str());
     try
@@ -62,7 +63,8 @@ void SW::runEmulationChange (int modelId, bool backup)
         setEnabled (true);
         setState (DeviceState::Error);
     }
-    disableHwUi (false); // the effect list's reading leaves the device's controls locked
+    if (! operations.isLost())
+        disableHwUi (false); // the effect list's reading leaves the device's controls locked
 }
 
 void SW::waitForPendingFxWrites()
@@ -70,7 +72,7 @@ void SW::waitForPendingFxWrites()
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (linkTimings.effectLoadWaitMs);
     while (pendingFxWrites.load() > 0)
     {
-        if (stopping || std::chrono::steady_clock::now() >= deadline)
+        if (mustEnd() || std::chrono::steady_clock::now() >= deadline)
             failWith ("ERROR: effect writes still pending");
         std::this_thread::sleep_for (std::chrono::milliseconds (pollMs));
     }

@@ -31,6 +31,7 @@ void SW::updateFirmware()
     const std::string name = model->modelName;
     const std::string fileName = name + ".VUF";
 
+    OperationWatch::Scope operation (operations);
     setState (DeviceState::UpgradingFirmware);
     notifyAll ([] (StrumwellDeviceDelegate& d) { d.firmwareUpdateProgress (0, 0.0f); });
 
@@ -60,7 +61,7 @@ void SW::updateFirmware()
 
     if (! written)
     {
-        if (audioDisabled)
+        if (audioDisabled && ! mustEnd())
         {
             try
             {
@@ -71,6 +72,12 @@ void SW::updateFirmware()
             }
         }
         notifyAll ([] (StrumwellDeviceDelegate& d) { d.firmwareUpdateProgress (3, 0.0f); });
+    }
+    if (! written && operations.isLost())
+    {
+        // Gone before its firmware was written: it is connected afresh when it comes back.
+        setState (DeviceState::Error);
+        return;
     }
     // The device stays attached while it installs: the poll leaves it alone until it vanishes.
     disconnectedByRequest = true;

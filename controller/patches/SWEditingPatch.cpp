@@ -147,7 +147,13 @@ void SW::loadAllPatches()
             request.params[2 * k + 1] = (uint8_t) ((parts[k] >> 7) & 0x7F);
         }
         request.noCoalesce = true;
-        execute (request);
+        request.callerNumber = (int32_t) slot; // the answer must name this slot
+        // A dump of another slot took this run's place (the device's own, or a late one): the
+        // slot is asked for once more, and a second such answer fails the load.
+        if (! execute (request)->workFlag)
+            continue;
+        if (execute (request)->workFlag)
+            failWith ("ERROR loading patch " + std::to_string (slot) + ": the device answered for another slot");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "controller/patches/PatchCommandIds.h"
 #include "controller/patches/SettledFlagGuard.h"
 
+#include "protocol/codec/BasicRespondence.h"
 #include "protocol/support/Constants.h"
 #include "protocol/support/DebugLog.h"
 
@@ -16,7 +17,16 @@ bool SW::fxCommandReceived (Command& command, bool)
             return true;
         const SysExMessage& reply = command.replies[command.replyIndex - 1];
         if (reply == sysExTemplates[statusTemplate])
+        {
+            // "FX Param Info" begins with a status: a failure ends the run now, not at its limit.
+            if ((int64_t) command.id == fxParamInfo && checkReplyStatus (reply, command)
+                && command.getStatus() == CommandState::Error)
+            {
+                std::lock_guard<std::recursive_mutex> guard (dataLock);
+                paramInfoFailure = BasicRespondence (reply).getText();
+            }
             return true;
+        }
 
         switch ((int64_t) command.id)
         {

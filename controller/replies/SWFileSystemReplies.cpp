@@ -53,6 +53,8 @@ bool SW::filesystemCommandReceived (Command& command, bool afterReply)
         SW& sw;
     };
 
+    if (afterReply && (command.id == (uint64_t) FileSystemSteps::readId || command.id == (uint64_t) FileSystemSteps::writeId))
+        transferWatch.noteAnswer();
     Host host (*this);
     return FileSystemSteps::received (host, command, afterReply);
 }

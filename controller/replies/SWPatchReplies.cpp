@@ -59,7 +59,7 @@ bool SW::patchCommandReceived (Command& command, bool afterReply)
         switch ((int64_t) command.id)
         {
             case patchInfo: patchInfoReceived (reply); break;
-            case patchLoad: patchLoadReceived (reply); break;
+            case patchLoad: patchLoadReceived (command, reply); break;
             case patchWrite: patchWriteReplied (command, reply); break;
             case importClipboard: importClipboardReplied (command, reply); break;
             case patchDump:
@@ -125,13 +125,22 @@ void SW::patchInfoReceived (const SysExMessage& reply)
     patchBank.bankFormat = layout.bankFormat;
 }
 
-void SW::patchLoadReceived (const SysExMessage& reply)
+void SW::patchLoadReceived (Command& command, const SysExMessage& reply)
 {
     uint32_t cursor = patchDataFieldsStart;
     const auto location = PatchDataMessage::readLocation (reply, cursor);
     std::lock_guard<std::recursive_mutex> guard (dataLock);
     DevicePatch patch;
     patch.number = (int32_t) patchBank.getSlot (location.bank, location.row, location.column);
+    // The run names the slot it asked for: a dump of another slot is not its answer and is
+    // never filed under either.
+    if (patch.number != command.callerNumber)
+    {
+        debugLog ("Patch Load: a dump of slot %d while slot %d was asked for: not taken\n", (int) patch.number,
+                  (int) command.callerNumber);
+        command.workFlag = true;
+        return;
+    }
     decodeBlock (reply, cursor, patch, "a loaded patch");
     patchBank.patches.push_back (std::move (patch));
 }

@@ -51,6 +51,8 @@ std::shared_ptr<const Command> Command::snapshot() const
     copy->workStream = workStream;
     copy->callerNumber = callerNumber;
     copy->callerFlag = callerFlag;
+    copy->sentBodies = sentBodies;
+    copy->failureText = failureText;
     return copy;
 }
 
@@ -68,6 +70,7 @@ void Command::copyDefinition (const Command& other)
     noReply = other.noReply;
     stepwise = other.stepwise;
     request = other.request;
+    replyCheck = other.replyCheck;
 }
 
 void Command::resetWorkFields()
@@ -105,14 +108,27 @@ juce::MidiMessage Command::buildMessage (const CommandRequest& source)
         throw std::runtime_error (text);
     }
 
-    auto& message = requests[requestIndex++];
+    const auto index = requestIndex++;
+    auto& message = requests[index];
     try
     {
+        juce::MidiMessage built;
         if (! source.payload.empty())
-            return message.createMessage (source.payload);
-        if (! source.text.empty())
-            return message.createMessage (source.text);
-        return message.createMessage (source.params.data(), source.params.size());
+            built = message.createMessage (source.payload);
+        else if (! source.text.empty())
+            built = message.createMessage (source.text);
+        else
+            built = message.createMessage (source.params.data(), source.params.size());
+        if (replyCheck)
+        {
+            // Only a checked command needs what it sent.
+            if (sentBodies.size() != requests.size())
+                sentBodies.resize (requests.size());
+            const auto* data = built.isSysEx() ? built.getSysExData() : built.getRawData();
+            const int size = built.isSysEx() ? built.getSysExDataSize() : built.getRawDataSize();
+            sentBodies[index].assign (data, data + std::max (0, size));
+        }
+        return built;
     }
     catch (const std::exception& e)
     {
@@ -147,6 +163,9 @@ juce::MidiMessage Command::start (const CommandRequest& caller)
         callerNumber = *caller.callerNumber;
     // The run's data block is the handler's for this run only (the queue lets go of it at its end).
     request.data = caller.data;
+    failureText.clear();
+    for (auto& body : sentBodies)
+        body.clear();
     status = (int) CommandState::Processing;
     {
         std::lock_guard<std::mutex> guard (completionLock);
@@ -188,7 +207,15 @@ bool Command::handleResponse (const juce::MidiMessage& message, bool& completed)
     replyIndex = std::min (replyIndex, (uint32_t) replies.size() - 1);
     const bool stepwiseWithTrailingRequest = stepwise && requests.size() > replies.size();
 
-    if (replies[replyIndex].matches (message))
+    const auto answersThisRun = [this, &message] (uint32_t index) {
+        if (! replyCheck)
+            return true;
+        const auto* data = message.isSysEx() ? message.getSysExData() : message.getRawData();
+        const int size = message.isSysEx() ? message.getSysExDataSize() : message.getRawDataSize();
+        return replyCheck (*this, index, data, (size_t) std::max (0, size));
+    };
+
+    if (answersThisRun (replyIndex) && replies[replyIndex].matches (message))
     {
         ++replyIndex;
         if (replyIndex < replies.size() || noReply || stepwiseWithTrailingRequest)
@@ -202,7 +229,7 @@ bool Command::handleResponse (const juce::MidiMessage& message, bool& completed)
     }
 
     if (fallbackReplyIndex >= 0 && (size_t) fallbackReplyIndex < replies.size()
-        && replies[(size_t) fallbackReplyIndex].matches (message))
+        && answersThisRun ((uint32_t) fallbackReplyIndex) && replies[(size_t) fallbackReplyIndex].matches (message))
     {
         replyIndex = (uint32_t) fallbackReplyIndex + 1;
         invokeHandler (true);
@@ -237,6 +264,13 @@ void Command::fail()
 {
     status = (int) CommandState::Error;
     fulfilCompletion();
+}
+
+void Command::failWith (const std::string& text)
+{
+    failureText = text;
+    addError (name + " - " + text);
+    fail();
 }
 
 bool Command::hasCompleted() const

@@ -24,6 +24,9 @@ class Command : public ErrorReporter
 {
 public:
     using Handler = std::function<bool (Command&, bool)>;
+    // Whether a message that fits the reply template at this index answers this run's own
+    // request (the slot, unit or operation it names); false leaves the message to the listeners.
+    using ReplyCheck = std::function<bool (const Command& run, uint32_t replyIndex, const uint8_t* body, size_t size)>;
 
     Command (std::string name, uint64_t id, SysExMessage request, Handler handler);
     Command (std::string name, uint64_t id, SysExMessage request, SysExMessage reply, Handler handler);
@@ -83,6 +86,16 @@ public:
 
     int32_t callerNumber = 0;
     bool callerFlag = false;
+
+    // Set by the command table on commands whose replies name what they answer; empty: any reply
+    // that fits the template is taken. Copied with the definition.
+    ReplyCheck replyCheck;
+    // The body (without F0 and F7) last built from each request template in this run, for the check.
+    std::vector<std::vector<uint8_t>> sentBodies;
+    // Why the run failed when the device said so (an error status), for the caller's error text.
+    std::string failureText;
+    // Ends the run in Error with the device's reason.
+    void failWith (const std::string& text);
 
     // How long a run usually waits for its replies; waiters wake shortly before that.
     TypicalTime replyTime;

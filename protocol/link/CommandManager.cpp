@@ -3,6 +3,7 @@
 #include "protocol/support/DebugLog.h"
 #include "protocol/support/SpinWait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -24,19 +25,17 @@ bool sameBytes (const std::shared_ptr<juce::MemoryBlock>& a, const std::shared_p
     return sizeA == sizeB && (sizeA == 0 || *a == *b);
 }
 
-// Whether the later request makes the earlier one pointless: an edit of the same target, or,
-// without targets, the very same query (two different queries of one id both go out).
-bool replaces (const CommandRequest& later, const CommandRequest& earlier)
+// The very same query: the later one makes the earlier pointless (two different queries of one id
+// both go out).
+bool sameQuery (const CommandRequest& later, const CommandRequest& earlier)
 {
-    if (later.id != earlier.id)
-        return false;
-    if (earlier.targetKey.has_value() || later.targetKey.has_value())
-        return earlier.targetKey == later.targetKey;
-    return earlier.argument == later.argument && earlier.params == later.params && earlier.text == later.text
+    return later.id == earlier.id && ! earlier.targetKey.has_value() && ! later.targetKey.has_value()
+           && earlier.argument == later.argument && earlier.params == later.params && earlier.text == later.text
            && earlier.payload == later.payload && earlier.resetWork == later.resetWork
            && earlier.callerFlag == later.callerFlag && earlier.callerNumber == later.callerNumber
-           && sameBytes (earlier.data, later.data);
+           && earlier.edit == later.edit && sameBytes (earlier.data, later.data);
 }
+
 } // namespace
 
 CommandManager::CommandManager()
@@ -94,7 +93,85 @@ Command* CommandManager::findCommand (int64_t id)
     return nullptr;
 }
 
+void CommandManager::addErrorStatusForm (const SysExMessage& statusTemplate, StatusReader reader)
+{
+    statusForms.push_back ({ statusTemplate, std::move (reader) });
+}
+
+void CommandManager::setResyncQueries (const std::vector<Command>& queries, uint32_t timeoutMs)
+{
+    resyncQueries.clear();
+    for (const auto& q : queries)
+    {
+        resyncQueries.push_back (q);
+        resyncQueries.back().handler = nullptr; // its answer changes nothing
+        resyncQueries.back().replyCheck = nullptr;
+    }
+    resyncTimeoutMs = timeoutMs;
+}
+
 std::shared_ptr<CommandOutcome> CommandManager::enqueue (const CommandRequest& request)
+{
+    return enqueueRequest (request, false);
+}
+
+size_t CommandManager::queuedLocked() const
+{
+    return (size_t) ((writeIndex.load() - readIndex.load()) & ringMask);
+}
+
+void CommandManager::eraseLocked (uint64_t slot)
+{
+    // The later requests move up one slot: the queue's order stays as it was.
+    const auto w = writeIndex.load();
+    for (auto at = slot; ((at + 1) & ringMask) != w; at = (at + 1) & ringMask)
+        ring[at] = std::move (ring[(at + 1) & ringMask]);
+    const auto last = (w + ringMask) & ringMask;
+    // Let go of what the freed slot still holds (no new request: that would make an outcome).
+    ring[last].outcome.reset();
+    ring[last].data.reset();
+    ring[last].payload.clear();
+    ring[last].text.clear();
+    writeIndex = last;
+}
+
+void CommandManager::coalesceLocked (const CommandRequest& request, const std::shared_ptr<CommandOutcome>& outcome)
+{
+    if (request.noCoalesce || isQueueEmpty())
+        return;
+    const auto r = readIndex.load();
+    const auto last = (writeIndex.load() + ringMask) & ringMask;
+    if (! request.targetKey.has_value())
+    {
+        auto& previous = ring[last];
+        if (! previous.noCoalesce && sameQuery (request, previous))
+        {
+            outcome->absorb (previous.outcome);
+            eraseLocked (last);
+        }
+        return;
+    }
+    // Back to the last request without a key: an edit never moves behind a save or a selection
+    // that was queued after it.
+    for (auto at = last;; at = (at + ringMask) & ringMask)
+    {
+        auto& queued = ring[at];
+        if (! queued.targetKey.has_value())
+            return;
+        if (queued.id == request.id && queued.targetKey == request.targetKey)
+        {
+            if (queued.noCoalesce)
+                return;
+            outcome->absorb (queued.outcome);
+            eraseLocked (at);
+            return;
+        }
+        if (at == r)
+            return;
+    }
+}
+
+std::shared_ptr<CommandOutcome> CommandManager::enqueueRequest (const CommandRequest& request, bool awaited)
 {
     auto* command = findCommand (request.id);
     if (command == nullptr)
@@ -110,10 +187,12 @@ std::shared_ptr<CommandOutcome> CommandManager::enqueue (const CommandRequest& r
 
     {
         std::lock_guard<std::mutex> guard (ringLock);
-        const auto w = writeIndex.load();
-        const bool full = ((w + 1) & ringMask) == readIndex.load();
-        if (! full && ! stopFlag)
+        if (! stopFlag)
+            coalesceLocked (request, outcome);
+        const auto room = ringSize - 1 - (awaited ? 0 : awaitedReserve);
+        if (queuedLocked() < room && ! stopFlag)
         {
+            const auto w = writeIndex.load();
             ring[w] = request;
             ring[w].outcome = outcome;
             writeIndex = (w + 1) & ringMask;
@@ -141,7 +220,7 @@ std::shared_ptr<CommandOutcome> CommandManager::enqueue (const CommandRequest& r
 
 std::shared_ptr<const Command> CommandManager::enqueueAndWait (const CommandRequest& request)
 {
-    const auto outcome = enqueue (request);
+    const auto outcome = enqueueRequest (request, true);
     Command& command = *findCommand (request.id);
 
     auto state = CommandState::Timeout;
@@ -163,7 +242,9 @@ std::shared_ptr<const Command> CommandManager::enqueueAndWait (const CommandRequ
     // The request's own outcome, not the command's last status (which may be another run's).
     if (state == CommandState::Completed)
         state = CommandState::Error; // completed without results: cannot happen, never read garbage
-    const std::string text = "ERROR executing command : " + command.name + " - " + Command::getStatusText ((int) state);
+    std::string text = "ERROR executing command : " + command.name + " - " + Command::getStatusText ((int) state);
+    if (const auto run = outcome->getResult(); run != nullptr && ! run->failureText.empty())
+        text += " - " + run->failureText; // the device's own reason
     addError (text);
     throw std::runtime_error (text);
 }
@@ -175,9 +256,16 @@ bool CommandManager::isQueueEmpty() const
 
 void CommandManager::abortCurrentCommand()
 {
-    std::lock_guard<std::recursive_mutex> guard (dispatchLock);
-    if (auto* command = currentCommand.load())
-        command->fail();
+    std::shared_ptr<CommandOutcome> stuck;
+    {
+        std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+        if (auto* command = currentCommand.load())
+            command->fail();
+        stuck = sendingOutcome;
+    }
+    // A caller whose request is stuck in a send is released now, not when the send ends.
+    if (stuck != nullptr)
+        stuck->fulfil (CommandState::Error);
 }
 
 void CommandManager::abortAll()
@@ -251,9 +339,21 @@ void CommandManager::run()
             continue;
         }
 
+        // The link is out of step after a time-out: nothing goes out until the device has answered
+        // everything sent before (it answers in order).
+        if (resyncPending && ! resync (epoch))
+        {
+            request.outcome->fulfil (abortEpoch.load() != epoch ? CommandState::Error : CommandState::Timeout);
+            continue;
+        }
+
         auto state = CommandState::Error;
         try
         {
+            {
+                std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+                sendingOutcome = request.outcome;
+            }
             send (*command, request, epoch);
             // The command holds the run's data block from here; the reply may release the
             // caller before this thread wakes, and the caller may count on the block being let go.
@@ -280,8 +380,61 @@ void CommandManager::run()
         std::lock_guard<std::recursive_mutex> guard (dispatchLock, std::adopt_lock);
         request.data.reset();
         finishRun (*command, request.outcome, state);
+        if (state == CommandState::Timeout && ! resyncQueries.empty())
+        {
+            timedOutReplies = command->replies;
+            resyncPending = true;
+        }
         justRan = true;
     }
+}
+
+bool CommandManager::resync (uint64_t epoch)
+{
+    // A query whose answer the timed-out command would not have sent: its late answer cannot pass
+    // for the query's.
+    Command* query = &resyncQueries.front();
+    for (auto& q : resyncQueries)
+    {
+        const bool shared = std::any_of (q.replies.begin(), q.replies.end(), [this] (const SysExMessage& r) {
+            return std::find (timedOutReplies.begin(), timedOutReplies.end(), r) != timedOutReplies.end();
+        });
+        if (! shared)
+        {
+            query = &q;
+            break;
+        }
+    }
+
+    CommandRequest r;
+    r.id = (int64_t) query->id;
+    r.timeoutMs = resyncTimeoutMs;
+    auto state = CommandState::Error;
+    try
+    {
+        resyncing = query;
+        send (*query, r, epoch);
+        state = query->wait (r.timeoutMs);
+    }
+    catch (...)
+    {
+        addError (std::current_exception());
+        state = CommandState::Error;
+    }
+    std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+    resyncing = nullptr;
+    if (currentCommand == query)
+        currentCommand = nullptr;
+    if (state != CommandState::Completed)
+    {
+        addError ("ERROR resynchronising the link: " + query->name + " - " + Command::getStatusText ((int) state));
+        // Its answer may still come: the next attempt asks with the other query.
+        timedOutReplies.insert (timedOutReplies.end(), query->replies.begin(), query->replies.end());
+        return false;
+    }
+    resyncPending = false;
+    timedOutReplies.clear();
+    return true;
 }
 
 bool CommandManager::take (CommandRequest& request, uint64_t& epoch)
@@ -294,14 +447,6 @@ bool CommandManager::take (CommandRequest& request, uint64_t& epoch)
     const auto next = (r + 1) & ringMask;
     readIndex = next;
     epoch = abortEpoch.load();
-
-    // Of neighbouring requests that the later one makes pointless only the last is sent, unless
-    // marked; the dropped one ends with the outcome of the one sent.
-    if (! request.noCoalesce && next != writeIndex.load() && replaces (ring[next], request))
-    {
-        ring[next].outcome->addFollower (request.outcome);
-        return false;
-    }
     return true;
 }
 
@@ -311,6 +456,7 @@ void CommandManager::finishRun (Command& command, const std::shared_ptr<CommandO
     if (currentCommand == &command)
         currentCommand = nullptr;
     currentOutcome.reset();
+    sendingOutcome.reset();
     // However the run ended, the command keeps no reference to its data block, nor does its copy.
     command.request.data.reset();
     if (! outcome->isFulfilled())
@@ -433,6 +579,8 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
                 releaseIfCompleted (*inFlight);
                 return;
             }
+            if (inFlight != resyncing.load() && failOnErrorStatus (*inFlight, message))
+                return;
         }
         catch (...)
         {
@@ -455,6 +603,22 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
         }
     }
     logUnmatched (message, inFlight != nullptr ? inFlight->name : std::string());
+}
+
+bool CommandManager::failOnErrorStatus (Command& inFlight, const juce::MidiMessage& message)
+{
+    for (auto& form : statusForms)
+    {
+        if (! form.pattern.matches (message))
+            continue;
+        const auto reason = form.reader (form.pattern);
+        if (! reason.has_value())
+            return false; // all is well: the listeners may want it
+        addError ("ERROR in command : " + inFlight.name + " - " + *reason);
+        inFlight.failWith (*reason);
+        return true;
+    }
+    return false;
 }
 
 void CommandManager::releaseIfCompleted (Command& inFlight)

@@ -13,7 +13,10 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,7 +29,13 @@ class CommandManager : public ErrorReporter,
 {
 public:
     static constexpr size_t ringSize = 256;
+    // Slots only requests a caller waits for may take: a flood of queued edits never refuses them.
+    static constexpr size_t awaitedReserve = 32;
     static constexpr uint32_t idleWaitMs = 1500;
+    static constexpr uint32_t defaultResyncTimeoutMs = 2000;
+
+    // Reads a status message: the device's reason when it reports an error, nothing when all is well.
+    using StatusReader = std::function<std::optional<std::string> (const SysExMessage& status)>;
 
     CommandManager();
     // Fails every queued request and the command in flight, then joins the worker.
@@ -40,8 +49,22 @@ public:
     const std::deque<Command>& getCommands() const { return commands; }
     const std::deque<Command>& getListenerCommands() const { return listenerCommands; }
 
+    // A status message of this form that the run in flight does not expect, and that reports an
+    // error, is that run's answer: the run ends in Error with the reason. Set before the first request.
+    void addErrorStatusForm (const SysExMessage& statusTemplate, StatusReader reader);
+    // Harmless queries (copied, without their handlers) the link sends after a run timed out; until
+    // one is answered nothing else is sent, so a late reply can never complete another run. The first
+    // whose reply the timed-out command does not also expect is used. None: no resynchronisation.
+    void setResyncQueries (const std::vector<Command>& queries, uint32_t timeoutMs = defaultResyncTimeoutMs);
+    bool isResyncPending() const { return resyncPending.load(); }
+    // A new link begins in step: the ports were closed or the device went away in between.
+    void forgetResync() { resyncPending = false; }
+
     // Queues the request and returns its outcome. Throws for an unknown id. A full ring (or a
     // manager shutting down) fulfils the outcome with Error at once and records why.
+    // A request with a target key replaces a queued one of the same command and key (unless either
+    // is marked noCoalesce, and only back to the last request without a key): the new one goes to
+    // the end and the dropped one ends with its outcome. An equal query replaces the last one queued.
     std::shared_ptr<CommandOutcome> enqueue (const CommandRequest& request);
     // Queues and waits up to the request's time limit. Returns this run's copy of the completed
     // command (its captured replies and work fields), or throws.
@@ -61,6 +84,12 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
 private:
+    std::shared_ptr<CommandOutcome> enqueueRequest (const CommandRequest& request, bool awaited);
+    void coalesceLocked (const CommandRequest& request, const std::shared_ptr<CommandOutcome>& outcome); // under ringLock
+    void eraseLocked (uint64_t slot); // under ringLock
+    size_t queuedLocked() const;      // under ringLock
+    bool resync (uint64_t epoch);
+    bool failOnErrorStatus (Command& inFlight, const juce::MidiMessage& message); // under dispatchLock
     void run();
     bool waitForWork (uint32_t ms, std::chrono::microseconds spin);
     bool take (CommandRequest& request, uint64_t& epoch);
@@ -92,6 +121,20 @@ private:
     std::recursive_mutex dispatchLock;
     std::atomic<Command*> currentCommand { nullptr };
     std::shared_ptr<CommandOutcome> currentOutcome; // of the request in flight, under dispatchLock
+    std::shared_ptr<CommandOutcome> sendingOutcome; // of the request being sent, under dispatchLock
+
+    struct StatusForm
+    {
+        SysExMessage pattern; // matched on the MIDI thread under dispatchLock
+        StatusReader reader;
+    };
+    std::vector<StatusForm> statusForms;
+
+    std::deque<Command> resyncQueries;
+    uint32_t resyncTimeoutMs = defaultResyncTimeoutMs;
+    std::atomic<bool> resyncPending { false };
+    std::atomic<Command*> resyncing { nullptr }; // the query in flight, its replies only
+    std::vector<SysExMessage> timedOutReplies;   // worker only
 
     // Follow-up requests of step-wise commands leave from this one thread, in order.
     std::mutex sendLock;

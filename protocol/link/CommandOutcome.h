@@ -51,6 +51,39 @@ public:
         follower->fulfil (future.get(), getResult());
     }
 
+    // The dropped outcome, and every outcome that already followed it, end as this one ends. The
+    // list stays flat: a long burst of replaced requests never builds a chain that would recurse.
+    void absorb (const std::shared_ptr<CommandOutcome>& dropped)
+    {
+        if (dropped == nullptr || dropped.get() == this)
+            return;
+        std::vector<std::shared_ptr<CommandOutcome>> moved;
+        {
+            std::lock_guard<std::mutex> guard (dropped->lock);
+            moved.swap (dropped->followers);
+        }
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            if (! fulfilled)
+            {
+                // A new request takes the list over whole (once per replaced request, so a burst
+                // costs the same for each change).
+                if (followers.empty())
+                    followers.swap (moved);
+                else
+                    followers.insert (followers.end(), moved.begin(), moved.end());
+                moved.clear();
+                followers.push_back (dropped);
+                return;
+            }
+        }
+        const auto state = future.get();
+        const auto run = getResult();
+        dropped->fulfil (state, run);
+        for (auto& follower : moved)
+            follower->fulfil (state, run);
+    }
+
     bool isFulfilled() const
     {
         std::lock_guard<std::mutex> guard (lock);

@@ -6,6 +6,8 @@ void ErrorReporter::addError (const std::string& text)
 {
     debugLog ("%s\n", text.c_str());
     std::lock_guard<std::mutex> guard (lock);
+    if (errors.size() >= keptLines)
+        errors.erase (errors.begin(), errors.begin() + (std::ptrdiff_t) (errors.size() - keptLines + 1));
     errors.push_back (text);
 }
 

@@ -10,6 +10,9 @@
 class ErrorReporter
 {
 public:
+    // Only the newest lines are kept: a flood of failures must not grow the list without end.
+    static constexpr size_t keptLines = 256;
+
     ErrorReporter() = default;
     virtual ~ErrorReporter() = default;
 

@@ -5,6 +5,20 @@
 
 #include <stdexcept>
 
+namespace
+{
+// The last holder, close() or a send that outlived it, stops the port's sending thread.
+std::shared_ptr<MidiPortProvider::OutputPort> shareOutput (std::unique_ptr<MidiPortProvider::OutputPort> port)
+{
+    if (port == nullptr)
+        return nullptr;
+    return std::shared_ptr<MidiPortProvider::OutputPort> (port.release(), [] (MidiPortProvider::OutputPort* p) {
+        p->stopBackgroundThread();
+        delete p;
+    });
+}
+} // namespace
+
 MidiManager::MidiManager (const std::vector<std::string>& names, std::shared_ptr<MidiPortProvider> p)
     : provider (p != nullptr ? std::move (p) : std::make_shared<JuceMidiPortProvider>()), portNames (names)
 {
@@ -73,7 +87,7 @@ void MidiManager::openPorts()
 
     // The old ports are stopped and deleted outside the port lock: stopping the input waits for
     // a running callback, which may be sending through this object.
-    std::unique_ptr<MidiPortProvider::OutputPort> oldOutput;
+    std::shared_ptr<MidiPortProvider::OutputPort> oldOutput;
     std::unique_ptr<MidiPortProvider::InputPort> oldInput;
     {
         std::lock_guard<std::mutex> guard (portLock);
@@ -82,14 +96,12 @@ void MidiManager::openPorts()
         outputName.clear();
         inputName.clear();
     }
-    if (oldOutput != nullptr)
-        oldOutput->stopBackgroundThread();
     oldOutput.reset();
     if (oldInput != nullptr)
         oldInput->stop();
     oldInput.reset();
 
-    auto newOutput = provider->openOutput (wantedOutput);
+    auto newOutput = shareOutput (provider->openOutput (wantedOutput));
     const bool outputOpened = newOutput != nullptr;
     {
         std::lock_guard<std::mutex> guard (portLock);
@@ -118,7 +130,7 @@ void MidiManager::openPorts()
 
 void MidiManager::close()
 {
-    std::unique_ptr<MidiPortProvider::OutputPort> closingOutput;
+    std::shared_ptr<MidiPortProvider::OutputPort> closingOutput;
     std::unique_ptr<MidiPortProvider::InputPort> closingInput;
     {
         std::lock_guard<std::mutex> guard (portLock);
@@ -127,9 +139,8 @@ void MidiManager::close()
         outputName.clear();
         inputName.clear();
     }
-    // No send can be using the output any more; stopping the input waits for a running callback.
-    if (closingOutput != nullptr)
-        closingOutput->stopBackgroundThread();
+    // A send still running keeps the output alive and frees it when it ends; stopping the input
+    // waits for a running callback.
     closingOutput.reset();
     if (closingInput != nullptr)
         closingInput->stop();
@@ -143,8 +154,12 @@ void MidiManager::cancelPendingOpen()
 
 bool MidiManager::sendMessage (const juce::MidiMessage& message)
 {
-    std::lock_guard<std::mutex> guard (portLock);
-    return output != nullptr && output->sendMessageNow (message);
+    std::shared_ptr<MidiPortProvider::OutputPort> port;
+    {
+        std::lock_guard<std::mutex> guard (portLock);
+        port = output;
+    }
+    return port != nullptr && port->sendMessageNow (message);
 }
 
 void MidiManager::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)

@@ -53,9 +53,11 @@ private:
     mutable std::mutex namesLock;
     std::vector<std::string> portNames;
 
-    // One lock over the ports: open, close and send never overlap.
+    // Guards the two pointers only. A send takes its own reference to the output and sends
+    // outside the lock, so a stalled send never holds up close(); the port is freed (its
+    // background thread stopped) when the last reference goes.
     mutable std::mutex portLock;
-    std::unique_ptr<MidiPortProvider::OutputPort> output;
+    std::shared_ptr<MidiPortProvider::OutputPort> output;
     std::unique_ptr<MidiPortProvider::InputPort> input;
     std::string outputName, inputName;
 

@@ -92,6 +92,9 @@ void VexoDevice::connect (std::function<void (bool)>)
     }
     clearErrors();
     setState (DeviceState::Loading);
+    // A new link starts in step: the ports open anew, and what the device owed an earlier link
+    // went with the old ones (the controller's connect waits its settle time first).
+    commandManager->forgetResync();
     midiManager->open();
 }
 

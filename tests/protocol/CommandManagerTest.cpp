@@ -1,8 +1,10 @@
 #include "protocol/link/CommandManager.h"
 #include "protocol/support/Constants.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -127,7 +129,7 @@ TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
         std::vector<std::vector<uint8_t>> sent; // after the blocker
     };
     const std::vector<uint8_t> a1 { M, 0x00, 0x6E, 0x20, 1 }, a2 { M, 0x00, 0x6E, 0x20, 2 },
-        a3 { M, 0x00, 0x6E, 0x20, 3 }, b2 { M, 0x00, 0x6E, 0x21, 2 };
+        a3 { M, 0x00, 0x6E, 0x20, 3 }, a4 { M, 0x00, 0x6E, 0x20, 4 }, b2 { M, 0x00, 0x6E, 0x21, 2 };
     const std::vector<Case> cases {
         { "one query thrice", { request (aId, 1), request (aId, 1), request (aId, 1) }, { a1 } },
         { "three different queries", { request (aId, 1), request (aId, 2), request (aId, 3) }, { a1, a2, a3 } },
@@ -137,6 +139,14 @@ TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
         { "ABA", { request (aId, 1), request (bId, 2), request (aId, 3) }, { a1, b2, a3 } },
         { "different targets", { request (aId, 1, 7), request (aId, 2, 8), request (aId, 3, 8) }, { a1, a3 } },
         { "target and none", { request (aId, 1), request (aId, 2, 8) }, { a1, a2 } },
+        // Two knobs turned together queue two requests, each with its newest value, in the order
+        // of their last changes.
+        { "two targets alternating", { request (aId, 1, 7), request (aId, 2, 8), request (aId, 3, 7), request (aId, 4, 8) },
+          { a3, a4 } },
+        { "an edit never moves behind a later request without target",
+          { request (aId, 1, 7), request (bId, 2), request (aId, 3, 7) }, { a1, b2, a3 } },
+        { "marked edits all go out", { request (aId, 1, 7, true), request (aId, 2, 7) }, { a1, a2 } },
+        { "a marked later edit replaces nothing", { request (aId, 1, 7), request (aId, 2, 7, true) }, { a1, a2 } },
     };
 
     for (const auto& c : cases)
@@ -167,6 +177,65 @@ TEST_F (CommandManagerTest, CoalescesNeighboursOfOneIdAndTarget)
     }
 }
 
+TEST_F (CommandManagerTest, AfterATimeOutNothingGoesOutUntilTheDeviceAnswersAQuery)
+{
+    const std::vector<uint8_t> probeRequest { M, 0x00, 0x6E, 0x50 }, probeReply { M, 0x00, 0x6E, 0x51 };
+    manager->setResyncQueries ({ Command ("Probe", 99, SysExMessage (probeRequest, false, true),
+                                          SysExMessage (probeReply, false, true), nullptr) },
+                               2000);
+    CommandRequest silent;
+    silent.id = silentId;
+    silent.timeoutMs = 30;
+    EXPECT_THROW (manager->enqueueAndWait (silent), std::runtime_error);
+    for (int i = 0; i < 100 && ! manager->isResyncPending(); ++i) // the worker notes it right after
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (manager->isResyncPending());
+
+    CommandRequest r;
+    r.id = blockerId;
+    r.timeoutMs = 3000;
+    auto outcome = manager->enqueue (r);
+    ASSERT_TRUE (delegate.waitFor (2));
+    EXPECT_EQ (delegate.snapshot()[1].body, probeRequest) << "the query goes first";
+    // The late answer, and an answer of the queued command's kind, complete nothing now.
+    manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x41 }));
+    release();
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_FALSE (outcome->isFulfilled());
+    EXPECT_EQ (delegate.snapshot().size(), 2u);
+
+    manager->handleIncomingMidiMessage (nullptr, sysEx (probeReply));
+    ASSERT_TRUE (delegate.waitFor (3));
+    EXPECT_EQ (delegate.snapshot()[2].body, blockerRequest);
+    EXPECT_FALSE (manager->isResyncPending());
+    release();
+    EXPECT_EQ (outcome->getFuture().get(), CommandState::Completed);
+}
+
+TEST_F (CommandManagerTest, AnErrorStatusIsTheAnswerOfTheRunWaitingForSomethingElse)
+{
+    manager->addErrorStatusForm (SysExMessage ({ M, 0x00, 0x6E, 0x00, X }, false, true),
+                                 [] (const SysExMessage& status) -> std::optional<std::string> {
+                                     const auto code = status.getByte (4);
+                                     if (code == 0)
+                                         return std::nullopt;
+                                     return "bad " + std::to_string (code);
+                                 });
+    CommandRequest r;
+    r.id = blockerId;
+    r.timeoutMs = 5000;
+    std::thread device ([this] {
+        ASSERT_TRUE (delegate.waitFor (1));
+        manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x00, 0 })); // all is well: not the answer
+        manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x00, 8 }));
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ (strumwell::test::thrownText ([&] { manager->enqueueAndWait (r); }),
+               "ERROR executing command : Blocker - Error - bad 8");
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
+    device.join();
+}
+
 TEST_F (CommandManagerTest, UnknownIdThrowsAndQueuesNothing)
 {
     CommandRequest r;
@@ -185,10 +254,11 @@ TEST_F (CommandManagerTest, UnknownIdThrowsAndQueuesNothing)
     EXPECT_EQ (manager->getLastError(), "ERROR enqueuing: unknown command - 9999");
 }
 
-TEST_F (CommandManagerTest, FullRingFailsTheRequestAtOnce)
+TEST_F (CommandManagerTest, QueuedRequestsLeaveRoomForAwaitedOnes)
 {
     block();
-    for (int i = 0; i < 255; ++i)
+    constexpr size_t queuedRoom = CommandManager::ringSize - 1 - CommandManager::awaitedReserve;
+    for (size_t i = 0; i < queuedRoom; ++i)
     {
         auto outcome = manager->enqueue (request (aId, (uint8_t) (i & 0x7F), {}, true));
         ASSERT_FALSE (outcome->isFulfilled()) << i;
@@ -199,19 +269,49 @@ TEST_F (CommandManagerTest, FullRingFailsTheRequestAtOnce)
     EXPECT_EQ (lost->getFuture().get(), CommandState::Error);
     EXPECT_EQ (manager->getLastError(), "ERROR enqueuing: queue full - A");
 
-    auto waiting = request (aId, 2);
-    waiting.timeoutMs = 60000; // the answer comes at once, not after the limit
-    try
-    {
-        manager->enqueueAndWait (waiting);
-        FAIL() << "no exception";
-    }
-    catch (const std::runtime_error& e)
-    {
-        EXPECT_STREQ (e.what(), "ERROR executing command : A - Error");
-    }
+    // A caller that waits still gets in, behind everything queued before it.
+    std::atomic<bool> done { false };
+    std::thread waiter ([&] {
+        auto waiting = request (aId, 0x7F);
+        waiting.timeoutMs = 10000;
+        EXPECT_NO_THROW (manager->enqueueAndWait (waiting));
+        done = true;
+    });
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_FALSE (done.load());
     release();
-    EXPECT_TRUE (delegate.waitFor (256));
+    waiter.join();
+    const auto sent = delegate.snapshot();
+    ASSERT_EQ (sent.size(), queuedRoom + 2);
+    EXPECT_EQ (sent.back().body, (std::vector<uint8_t> { M, 0x00, 0x6E, 0x20, 0x7F })) << "it went out last";
+
+    // Awaited requests fill the reserve too; only a truly full ring refuses them.
+    block();
+    std::vector<std::shared_ptr<CommandOutcome>> queued;
+    for (size_t i = 0; i < queuedRoom; ++i)
+        queued.push_back (manager->enqueue (request (aId, (uint8_t) (i & 0x7F), {}, true)));
+    std::vector<std::thread> waiters;
+    std::atomic<int> refused { 0 };
+    for (size_t i = 0; i < CommandManager::awaitedReserve + 1; ++i)
+        waiters.emplace_back ([&, i] {
+            auto r = request (aId, (uint8_t) i, {}, true);
+            r.timeoutMs = 10000;
+            try
+            {
+                manager->enqueueAndWait (r);
+            }
+            catch (const std::runtime_error&)
+            {
+                ++refused;
+            }
+        });
+    for (int i = 0; i < 500 && refused.load() == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (refused.load(), 1);
+    release();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ (refused.load(), 1) << "only the one that found no slot at all";
 }
 
 TEST_F (CommandManagerTest, ErrorTextNamesTheRequestsOwnOutcome)
@@ -330,4 +430,30 @@ TEST_F (CommandManagerTest, ReusedRequestGetsAFreshOutcome)
     auto second = manager->enqueue (r);
     EXPECT_NE (second, first);
     EXPECT_EQ (second->getFuture().get(), CommandState::Completed);
+}
+
+TEST (CommandOutcome, ALongRunOfReplacedRequestsEndsWithTheLastOneFlat)
+{
+    // Each new request takes over the one it replaced and all that one had taken over: however
+    // long a burst, ending it is one pass, not a recursion as deep as the burst.
+    constexpr int burst = 200000;
+    std::vector<std::shared_ptr<CommandOutcome>> all { std::make_shared<CommandOutcome>() };
+    for (int i = 1; i < burst; ++i)
+    {
+        all.push_back (std::make_shared<CommandOutcome>());
+        all.back()->absorb (all[all.size() - 2]);
+    }
+    EXPECT_TRUE (all.back()->fulfil (CommandState::Completed));
+    for (const auto& o : { all.front(), all[burst / 2] })
+    {
+        ASSERT_TRUE (o->isFulfilled());
+        EXPECT_EQ (o->getFuture().get(), CommandState::Completed);
+    }
+    all.clear(); // and letting them go recurses no deeper
+
+    auto done = std::make_shared<CommandOutcome>();
+    done->fulfil (CommandState::Error);
+    auto late = std::make_shared<CommandOutcome>();
+    done->absorb (late);
+    EXPECT_EQ (late->getFuture().get(), CommandState::Error) << "taken over after the end: ends at once";
 }

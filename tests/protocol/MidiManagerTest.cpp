@@ -1,11 +1,13 @@
 #include "protocol/link/JuceMidiPortProvider.h"
 #include "protocol/link/MidiManager.h"
 #include "sim/VirtualMidiPorts.h"
+#include "support/PortSeam.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -190,6 +192,32 @@ TEST (MidiManager, SendRacingCloseAndUnplug)
     manager.sendMessage (juce::MidiMessage::controllerEvent (1, 7, 100));
     EXPECT_EQ (received, before + 1);
     manager.close();
+}
+
+TEST (MidiManager, CloseReturnsAtOnceDuringAStalledSendAndThePortGoesWhenTheSendEnds)
+{
+    auto ports = std::make_shared<VirtualMidiPorts>();
+    ports->addInputPort ("Dev");
+    std::atomic<int> received { 0 };
+    const auto out = ports->addOutputPort ("Dev", [&] (const juce::MidiMessage&) { ++received; });
+    auto seam = std::make_shared<strumwell::test::PortSeam> (ports);
+    MidiManager manager ({ "Dev" }, seam);
+    manager.openPorts();
+    seam->stallSends();
+    std::thread sender ([&] { manager.sendMessage (juce::MidiMessage::controllerEvent (1, 7, 1)); });
+    ASSERT_TRUE (seam->waitForStalledSend (2000));
+
+    const auto before = std::chrono::steady_clock::now();
+    manager.close();
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::milliseconds (500));
+    EXPECT_FALSE (manager.isOpen());
+    EXPECT_EQ (ports->openCount (out), 1) << "the stalled send still holds the port";
+    EXPECT_FALSE (manager.sendMessage (juce::MidiMessage::controllerEvent (1, 7, 2)));
+
+    seam->releaseSends();
+    sender.join();
+    EXPECT_EQ (received.load(), 1);
+    EXPECT_EQ (ports->openCount (out), 0) << "freed when the send ended";
 }
 
 TEST (JuceMidiPortProvider, UnknownNamesOpenNothing)

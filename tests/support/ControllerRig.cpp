@@ -7,7 +7,7 @@ ControllerRig::ControllerRig() : ControllerRig (Settings {})
 }
 
 ControllerRig::ControllerRig (Settings settings)
-    : virtualPorts (std::make_shared<VirtualMidiPorts>()),
+    : virtualPorts (std::make_shared<VirtualMidiPorts>()), portSeam (std::make_shared<PortSeam> (virtualPorts)),
       simulated (std::make_unique<SimulatedDevice> (virtualPorts, settings.device)),
       fixtures (std::make_unique<FixtureServer> (std::string (STRUMWELL_FIXTURE_DIR) + "/server")),
       pollIntervalMs (settings.pollIntervalMs), fileWriteTimeoutMs (settings.fileWriteTimeoutMs), timings (settings)
@@ -32,7 +32,7 @@ ControllerRig::~ControllerRig()
 SW::Options ControllerRig::controllerOptions()
 {
     SW::Options options;
-    options.ports = virtualPorts;
+    options.ports = portSeam;
     options.pollIntervalMs = pollIntervalMs;
     options.server = server.get();
     options.fileWriteTimeoutMs = fileWriteTimeoutMs;
@@ -42,6 +42,7 @@ SW::Options ControllerRig::controllerOptions()
     options.fileRequestTimeoutMs = timings.fileRequestTimeoutMs;
     options.fxWritePauseMs = 1;
     options.maintenanceWaitMs = timings.maintenanceWaitMs;
+    options.transferSilenceMs = timings.transferSilenceMs;
     return options;
 }
 

@@ -5,6 +5,7 @@
 #include "sim/SimulatedDevice.h"
 #include "sim/VirtualMidiPorts.h"
 #include "support/FixtureServer.h"
+#include "support/PortSeam.h"
 
 #include <memory>
 
@@ -27,6 +28,7 @@ public:
         int effectLoadWaitMs = 5000;
         int fileRequestTimeoutMs = 2000;
         int maintenanceWaitMs = 3000; // the device's end of a model change or an initialisation
+        int transferSilenceMs = 10000; // a file transfer without any message either way
     };
 
     ControllerRig();
@@ -42,6 +44,8 @@ public:
     FixtureServer& fixtureServer() { return *fixtures; }
     ServerConnection& connection() { return *server; }
     std::shared_ptr<VirtualMidiPorts> ports() { return virtualPorts; }
+    // The controller's ports go through it: slowed or stalled sends, injected input.
+    PortSeam& seam() { return *portSeam; }
     SW::Options controllerOptions();
 
     // Names the device's port, joins the queue to the ports, opens them and sets the state.
@@ -54,6 +58,7 @@ public:
 
 private:
     std::shared_ptr<VirtualMidiPorts> virtualPorts;
+    std::shared_ptr<PortSeam> portSeam;
     std::unique_ptr<SimulatedDevice> simulated;
     std::unique_ptr<FixtureServer> fixtures;
     std::unique_ptr<ServerConnection> server;
