@@ -146,6 +146,8 @@ public:
     // error the device reported, the partial file is removed and the error thrown; a time-out is
     // thrown as it is.
     bool writeLocalFile (const std::string& deviceName, const std::string& localPath, int timeoutMs);
+    // The same for a block (handed over): unlinks first, and removes a partial file the same way.
+    bool writeWholeFile (const std::string& deviceName, std::shared_ptr<juce::MemoryBlock> block, int timeoutMs);
 
     // The two reply status checks. True when the reply was a status reply of their kind.
     bool checkReplyStatus (const SysExMessage& reply, Command& command);
@@ -491,6 +493,8 @@ private:
     std::mutex watchLock; // keepWatching against stop
     const int watchIntervalMs;
     void clearDeviceRecords();
+    // Sends one "Exit ... mode" request; a failure is logged and goes no further.
+    void leaveMode (int64_t exitId, const char* mode);
     void drainCommandQueue();
     void receiveFile (std::string name);
     const LinkTimings linkTimings;
