@@ -237,8 +237,6 @@ public:
     // Effect usage counts over the patch list; takes the data lock itself.
     void countFxUsage (bool markUnsupported);
     DevicePatch getUneditedCopy();
-    // The id the next IR entry that "FX Param Info" creates gets; process-wide, never reset.
-    static uint32_t nextIrId();
     std::vector<DisplaySlot> getDisplayTableCopy() const;
     void setInEditor (bool value) { inEditor = value; }
 
@@ -473,6 +471,9 @@ private:
     // "FX Param Info" at connect, checked like the other steps; throws std::runtime_error.
     void readEffectDescriptions();
     std::string paramInfoFailure; // the device's text for a failed "FX Param Info", under dataLock
+    // The IR records an "FX Param Info" run has listed so far; the MIDI thread's alone.
+    uint32_t irRecordsThisRun = 0;
+    void paramInfoStarted();
     void prepareEmulatingDevice (std::future<bool>& emulations);
     void waitForEmulations (std::future<bool>& emulations);
     void writeModelFile (const std::string& identityName);

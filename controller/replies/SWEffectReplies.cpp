@@ -19,6 +19,8 @@ bool SW::fxCommandReceived (Command& command, bool)
         if (reply == sysExTemplates[statusTemplate])
         {
             // "FX Param Info" begins with a status: a failure ends the run now, not at its limit.
+            if ((int64_t) command.id == fxParamInfo && command.replyIndex == 1)
+                paramInfoStarted();
             if ((int64_t) command.id == fxParamInfo && checkReplyStatus (reply, command)
                 && command.getStatus() == CommandState::Error)
             {
