@@ -1,6 +1,7 @@
 #include "controller/editing/EditingFixture.h"
 
 #include "protocol/patch/PatchBlock.h"
+#include "sim/patches/EditBufferBlock.h"
 
 using namespace strumwell::test;
 
@@ -58,6 +59,42 @@ TEST_F (UnitSwitch, TheFirstGenerationSwitchesThroughThePatchPseudoUnit)
     EXPECT_EQ (sentBytes(), (std::vector<Bytes> { { 0, 10, 1, 0, 0, 0, 0, 0 }, { 0, 10, 5, 1, 0, 0, 0, 0 } }));
     rig.sw().switchEffect (7, 0, 0, true); // past the window: it moves up to show slot 7
     EXPECT_EQ (sentBytes(), (std::vector<Bytes> { { 0, 10, 1, 3, 0, 0, 0, 0 }, { 0, 10, 7, 0, 0, 0, 0, 0 } }));
+}
+
+TEST_F (UnitSwitch, ATapBehindASlowCommandSendsPressAndReleaseAndTheEchoTurnsTheUnit)
+{
+    // The device shows the state it holds; the editing patch starts from it.
+    DeviceDisplay::Slot texts;
+    texts.onOffFollows = true;
+    rig.device().getPatches().display.setSlot (2, texts);
+    auto deviceHolds = [this] {
+        EditBufferBlock block;
+        return block.read (rig.memory().getEditBuffer()) && block.getRecordField (2, 0) != 0;
+    };
+    const auto unit = rig.sw().unitIndexOfSlot (2);
+    const bool before = deviceHolds();
+    rig.sw().requestDisplayParams (2, false, 0);
+    ASSERT_TRUE (waitForEditing ([&] (const DevicePatch& p) { return p.unitParams.at (unit).active == before; }));
+    settle();
+
+    rig.device().delayReplyTo (SimulatedDevice::makerKey ({ 0x44 }), 300);
+    CommandRequest slow;
+    slow.id = 0x44;
+    rig.sw().enqueue (slow);
+    rig.sw().switchEffect (2, 1, 0, true); // press
+    rig.sw().switchEffect (2, 0, 0, true); // release, queued with it
+    rig.device().clearFaults();
+    EXPECT_EQ (sentBytes(), (std::vector<Bytes> { { 0, 10, 1, 0, 0, 0, 0, 0 }, { 0, 10, 5, 1, 0, 0, 0, 0 },
+                                                  { 0, 10, 1, 0, 0, 0, 0, 0 }, { 0, 10, 5, 0, 0, 0, 0, 0 } }))
+        << "both reached the device";
+
+    // The device toggled the unit on the press and echoed it: the editing patch follows, and
+    // the display texts asked for then agree.
+    EXPECT_EQ (deviceHolds(), ! before);
+    EXPECT_TRUE (waitForEditing ([&] (const DevicePatch& p) { return p.unitParams.at (unit).active != before; }));
+    settle();
+    std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+    EXPECT_EQ (editing().unitParams[unit].active, ! before) << "the release changed nothing";
 }
 
 TEST_F (SecondFormUnitSwitch, CategoriesThirtyAndThirtyOneHaveTheirOwnTargets)
