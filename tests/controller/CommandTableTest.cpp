@@ -161,7 +161,7 @@ TEST (CommandTable, RegistersTheNinetyFourCommandsInTableOrder)
     auto& manager = rig.controller().getCommandManager();
     const auto& sent = manager.getCommands();
     const auto& listeners = manager.getListenerCommands();
-    EXPECT_EQ (sent.size(), 68u);
+    EXPECT_EQ (sent.size(), 68u + 1) << "the table's, then a transfer's close on its own";
     EXPECT_EQ (listeners.size(), 26u);
     ASSERT_EQ (golden().size(), 94u);
 
@@ -186,6 +186,12 @@ TEST (CommandTable, RegistersTheNinetyFourCommandsInTableOrder)
             EXPECT_EQ (command.replies.size(), 0u) << row.name;
         }
     }
+    ASSERT_EQ (nextSent + 1, sent.size());
+    const Command& close = sent.back();
+    EXPECT_EQ (close.name, "FFS Close");
+    EXPECT_EQ (close.id, 0x6021u);
+    expectTemplates (close.requests, { 28 }, "request", "FFS Close");
+    expectTemplates (close.replies, { 17 }, "reply", "FFS Close");
 }
 
 TEST (CommandTable, FindsCommandsOfBothListsById)
