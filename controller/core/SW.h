@@ -231,6 +231,9 @@ public:
     // Asks the device for the display texts of a unit's slots (a slot number; 255: all).
     void requestDisplayParams (uint8_t unit, bool async, int delayMs);
     void storeUneditedPatch();
+    // The same with editingLock and then dataLock held: a reply's decode and the copy it
+    // retakes are one step for the edited flag.
+    void storeUneditedPatchLocked();
     void ResetCurrentPatchToUnedited();
     // Empties the patch list and loads every slot of the device; throws what execute throws.
     void loadAllPatches();

@@ -78,19 +78,21 @@ void SW::editPatchDumpReceived (Command& command, const SysExMessage& reply)
     uint8_t flag = 0;
     {
         SettledFlagGuard settling (editingPatchSettled);
-        {
-            std::lock_guard<std::recursive_mutex> guard (dataLock);
-            const auto* patch = editingPatchLocked();
-            if (patch == nullptr || patch->number != deviceSelectedPatch.load())
-                return; // not the patch the device selected: nothing changes
-            if (! decodeIntoEditingPatch (reply, 5, flag))
-                return;
-        }
+        std::lock_guard<std::mutex> editing (editingLock);
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        const auto* patch = editingPatchLocked();
+        if (patch == nullptr || patch->number != deviceSelectedPatch.load())
+            return; // not the patch the device selected: nothing changes
+        if (! decodeIntoEditingPatch (reply, 5, flag))
+            return;
+        if (flag != 0)
+            storeUneditedPatchLocked();
+    }
+    runOnControllerThread ([this, flag] {
+        requestDisplayParams (255, false, 50);
+        // The patch as loaded includes what its display reads set: taken again once they are in.
         if (flag != 0)
             storeUneditedPatch();
-    }
-    runOnControllerThread ([this] {
-        requestDisplayParams (255, false, 50);
         notifyAll ([] (StrumwellDeviceDelegate& d) { d.editingPatchChanged(); });
     });
 }
