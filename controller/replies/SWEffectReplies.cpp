@@ -88,11 +88,8 @@ void SW::editPatchDumpReceived (Command& command, const SysExMessage& reply)
         if (flag != 0)
             storeUneditedPatchLocked();
     }
-    runOnControllerThread ([this, flag] {
+    runOnControllerThread ([this] {
         requestDisplayParams (255, false, 50);
-        // The patch as loaded includes what its display reads set: taken again once they are in.
-        if (flag != 0)
-            storeUneditedPatch();
         notifyAll ([] (StrumwellDeviceDelegate& d) { d.editingPatchChanged(); });
     });
 }

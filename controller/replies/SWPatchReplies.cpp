@@ -194,7 +194,6 @@ void SW::patchDumpReceived (const SysExMessage& reply)
         if (isEditing)
             runOnControllerThread ([this] {
                 requestDisplayParams (255, false, 200);
-                storeUneditedPatch(); // its display reads are in
                 notifyAll ([] (StrumwellDeviceDelegate& d) { d.deviceEvent (11); });
             });
     }
