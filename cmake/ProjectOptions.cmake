@@ -3,6 +3,15 @@ add_library(strumwell_options INTERFACE)
 target_link_libraries(strumwell_options INTERFACE juce::juce_recommended_warning_flags)
 target_compile_options(strumwell_options INTERFACE -Werror)
 
+# gold (binutils, beside the default linker) links our large debug programs in about half the time.
+# Not where clang links its AddressSanitizer runtime: gold warns on every symbol that runtime
+# exports (thousands of lines per fuzz build).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=gold" STRUMWELL_LINKER_GOLD)
+if(STRUMWELL_LINKER_GOLD AND NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (STRUMWELL_SANITIZE OR STRUMWELL_FUZZ)))
+    add_link_options(-fuse-ld=gold)
+endif()
+
 if(STRUMWELL_SANITIZE)
     set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_compile_options(${SANITIZE_FLAGS})

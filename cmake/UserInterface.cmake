@@ -19,9 +19,14 @@ add_custom_command(
     COMMENT "Drawing the interface pictures"
     VERBATIM)
 
+# The drawn pictures compile apart, so that only they wait for the picture builder; their objects
+# go into the UI library.
+add_library(strumwell_pictures OBJECT ${STRUMWELL_PICTURE_SOURCE})
+target_link_libraries(strumwell_pictures PRIVATE strumwell_core strumwell_sim strumwell_options)
+
 strumwell_sources(UI_SOURCES app pages)
-add_library(strumwell_ui STATIC ${UI_SOURCES} ${STRUMWELL_PICTURE_SOURCE})
-target_link_libraries(strumwell_ui PUBLIC strumwell_core strumwell_sim PRIVATE strumwell_options)
+add_library(strumwell_ui STATIC ${UI_SOURCES})
+target_link_libraries(strumwell_ui PUBLIC strumwell_core strumwell_sim PRIVATE strumwell_pictures strumwell_options)
 # The library panels; their stores (library/store) are in the core.
 strumwell_sources(LIBRARY_UI_SOURCES library)
 list(FILTER LIBRARY_UI_SOURCES EXCLUDE REGEX "/library/store/")

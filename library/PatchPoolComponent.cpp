@@ -83,7 +83,7 @@ void PatchPoolComponent::tellFailedAdds (int failed, int total)
 
 bool PatchPoolComponent::addPatch (DevicePatch& patch, juce::ValueTree& parent, int index)
 {
-    return store.addPatch (patch, parent, index);
+    return store.addPatch (patch, parent, index).isValid();
 }
 
 juce::File PatchPoolComponent::writePatchFile (DevicePatch& patch, juce::File folder, bool addTimeSuffix, juce::String prefix)

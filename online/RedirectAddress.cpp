@@ -59,13 +59,16 @@ std::string resolve (const std::string& from, const std::string& location)
 {
     if (! isHttp (from))
         return {};
+    const auto unusable = [] (unsigned char c) { return c <= ' ' || c == 0x7f; };
+    if (std::any_of (from.begin(), from.end(), unusable))
+        return {}; // the address asked for is no address either
     // Surrounding white space is the header's; inside, nothing below '!' or DEL is taken.
     const auto first = location.find_first_not_of (" \t");
     if (first == std::string::npos)
         return {};
     const auto last = location.find_last_not_of (" \t\r\n");
     const auto target = withoutFragment (location.substr (first, last - first + 1));
-    if (std::any_of (target.begin(), target.end(), [] (unsigned char c) { return c <= ' ' || c == 0x7f; }))
+    if (std::any_of (target.begin(), target.end(), unusable))
         return {};
     if (target.empty())
         return withoutFragment (from);

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace
 {
 constexpr uint64_t ringMask = CommandManager::ringSize - 1;
@@ -319,6 +323,11 @@ bool CommandManager::waitForWork (uint32_t ms, std::chrono::microseconds spin)
 
 void CommandManager::run()
 {
+#ifdef __linux__
+    // The worker wakes shortly before a reply is due and watches for it: the kernel's default
+    // 50 us of timer slack would often make it miss that moment and pay a full wake-up instead.
+    prctl (PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     // Right after a run its caller usually queues the next request within a thread wake-up:
     // waiting for that a little longer by spinning saves the worker a wake-up of its own.
     bool justRan = false;
@@ -563,7 +572,7 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
     if (isClock (message))
         return;
 
-    std::lock_guard<std::recursive_mutex> guard (dispatchLock);
+    std::unique_lock<std::recursive_mutex> guard (dispatchLock);
     auto* inFlight = currentCommand.load();
     // A run that completed before its caller was released takes no more messages: one would
     // rewind what the caller reads.
@@ -576,7 +585,12 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
         {
             if (offerTo (*inFlight, message))
             {
-                releaseIfCompleted (*inFlight);
+                const auto release = releaseIfCompleted (*inFlight);
+                // Waking the caller is a system call: the worker, waiting for this lock to send
+                // the next request, need not wait for it too.
+                guard.unlock();
+                if (release.first != nullptr)
+                    release.first->fulfil (CommandState::Completed, release.second);
                 return;
             }
             if (inFlight != resyncing.load() && failOnErrorStatus (*inFlight, message))
@@ -621,16 +635,18 @@ bool CommandManager::failOnErrorStatus (Command& inFlight, const juce::MidiMessa
     return false;
 }
 
-void CommandManager::releaseIfCompleted (Command& inFlight)
+std::pair<std::shared_ptr<CommandOutcome>, std::shared_ptr<const Command>>
+CommandManager::releaseIfCompleted (Command& inFlight)
 {
-    // The caller is released from here, not after the worker has woken: one thread wake-up
-    // less on every reply. The command is no longer in flight before the caller runs.
+    // The caller is released from the reply's thread, not after the worker has woken: one thread
+    // wake-up less on every reply. The command is no longer in flight before the caller runs, and
+    // the copy the caller reads is taken here, before the worker can start the next run.
     if (! inFlight.hasCompleted() || currentOutcome == nullptr)
-        return;
+        return {};
     auto outcome = std::move (currentOutcome);
     currentCommand = nullptr;
     inFlight.request.data.reset();
-    outcome->fulfil (CommandState::Completed, inFlight.snapshot());
+    return { std::move (outcome), inFlight.snapshot() };
 }
 
 void CommandManager::logUnmatched (const juce::MidiMessage& message, const std::string& inFlight)

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Runs the device's commands one at a time. Requests wait in a ring; one worker sends each and
@@ -97,7 +98,8 @@ private:
     void finishRun (Command& command, const std::shared_ptr<CommandOutcome>& outcome, CommandState state); // under dispatchLock
     std::vector<std::shared_ptr<CommandOutcome>> drainRing(); // under ringLock
     bool offerTo (Command& command, const juce::MidiMessage& message);
-    void releaseIfCompleted (Command& inFlight); // under dispatchLock
+    // Under dispatchLock: the outcome to fulfil (outside the lock) and the run's copy, or nulls.
+    std::pair<std::shared_ptr<CommandOutcome>, std::shared_ptr<const Command>> releaseIfCompleted (Command& inFlight);
     void logUnmatched (const juce::MidiMessage& message, const std::string& inFlight);
     void sendLoop();
     void waitForPendingSends();

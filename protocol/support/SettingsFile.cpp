@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -13,6 +14,24 @@ const char* const fileTag = "PROPERTIES";
 const char* const valueTag = "VALUE";
 const char* const nameAttribute = "name";
 const char* const valueAttribute = "val";
+} // namespace
+
+namespace
+{
+// JUCE's single-line writer dereferences a null line end for an element that follows text in
+// its parent; the program never writes mixed content, so such a value is damage.
+bool hasMixedContent (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasMixedContent (*child))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 bool SettingsFile::parse (const void* data, size_t size, juce::StringPairArray& values)
@@ -23,6 +42,13 @@ bool SettingsFile::parse (const void* data, size_t size, juce::StringPairArray& 
     const auto* bytes = static_cast<const char*> (data);
     if (std::memchr (bytes, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
         return false;
+    // JUCE's reader can loop for ever on a processing instruction inside the document; the
+    // settings file holds none but its leading declaration, so a text with more is damaged.
+    const std::string_view text (bytes, size);
+    const auto declaration = text.find ("<?");
+    if (declaration != std::string_view::npos
+        && (text.find_first_not_of (" \t\r\n\xEF\xBB\xBF") != declaration || text.find ("<?", declaration + 2) != std::string_view::npos))
+        return false;
     juce::XmlDocument document (juce::String::fromUTF8 (bytes, (int) size));
     const auto root = document.getDocumentElementIfTagMatches (fileTag);
     if (root == nullptr)
@@ -32,6 +58,8 @@ bool SettingsFile::parse (const void* data, size_t size, juce::StringPairArray& 
         const auto name = value->getStringAttribute (nameAttribute);
         if (name.isEmpty())
             continue;
+        if (hasMixedContent (*value))
+            return false;
         values.set (name, value->getFirstChildElement() != nullptr
                               ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                               : value->getStringAttribute (valueAttribute));

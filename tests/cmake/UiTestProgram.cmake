@@ -1,14 +1,24 @@
 include_guard(GLOBAL)
 
-# strumwell_ui_test_program(<target> SOURCES <files...> [DEFINITIONS <definitions...>]
+# strumwell_ui_test_program(<target> SOURCES <files...> [SUPPORT] [MAIN] [DEFINITIONS <definitions...>]
 #                           [INCLUDES <folders...>] [WINDOWED <CTest name> FILTER <gtest pattern>
 #                           SCREEN <WxHxD> [TIMEOUT <seconds>]])
 # A test program over the user interface library and the fixture tree: its headless cases are
 # one CTest case each with DISPLAY unset, leaving out the cases FILTER picks; those run together
 # in the one CTest entry WINDOWED under xvfb-run (where there is one and the build has a UI).
+# SUPPORT links all of tests/support (compiled once), MAIN its TestMain.cpp.
+# Windowed entries (here and elsewhere) run alone (beside other tests they miss their timing under
+# load) and have their time limit as their COST, so that CTest runs them first, one after another,
+# and then the headless ones in parallel.
 function(strumwell_ui_test_program target)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "WINDOWED;FILTER;SCREEN;TIMEOUT" "SOURCES;DEFINITIONS;INCLUDES")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "SUPPORT;MAIN" "WINDOWED;FILTER;SCREEN;TIMEOUT" "SOURCES;DEFINITIONS;INCLUDES")
     add_executable(${target} ${ARG_SOURCES})
+    if(ARG_SUPPORT)
+        target_link_libraries(${target} PRIVATE strumwell_test_support)
+    endif()
+    if(ARG_MAIN)
+        target_link_libraries(${target} PRIVATE strumwell_test_main)
+    endif()
     target_compile_definitions(${target} PRIVATE STRUMWELL_FIXTURE_DIR="${CMAKE_BINARY_DIR}/fixtures" ${ARG_DEFINITIONS})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${ARG_INCLUDES})
     target_link_libraries(${target} PRIVATE strumwell_ui strumwell_options GTest::gtest GTest::gmock
@@ -29,6 +39,6 @@ function(strumwell_ui_test_program target)
     if(XVFB_RUN AND NOT STRUMWELL_CORE_ONLY)
         add_test(NAME ${ARG_WINDOWED}
                  COMMAND ${XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}" $<TARGET_FILE:${target}> --gtest_filter=${ARG_FILTER})
-        set_tests_properties(${ARG_WINDOWED} PROPERTIES TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL TRUE)
+        set_tests_properties(${ARG_WINDOWED} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT} RUN_SERIAL TRUE)
     endif()
 endfunction()

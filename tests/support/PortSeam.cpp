@@ -55,17 +55,18 @@ struct PortSeam::State
             ms += 1000.0 * message.getRawDataSize() / bytesPerSecond;
         if (ms > 0.0)
         {
-            // A send of a few bytes takes well under a millisecond: sleeping that short would
-            // oversleep on a busy machine, so the last stretch is waited out awake.
+            // A send of a few bytes takes well under a millisecond: sleeping (or yielding) that
+            // short oversleeps by far on a busy machine, so the last stretch is waited out awake
+            // without giving the CPU away, as a sender blocked in the port's driver would be.
             guard.unlock();
             const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli> (ms);
-            for (auto left = until - std::chrono::steady_clock::now(); left > std::chrono::seconds (0);
-                 left = until - std::chrono::steady_clock::now())
+            if (ms > 2.0)
+                std::this_thread::sleep_until (until - std::chrono::milliseconds (1));
+            while (std::chrono::steady_clock::now() < until)
             {
-                if (left > std::chrono::milliseconds (2))
-                    std::this_thread::sleep_for (left - std::chrono::milliseconds (1));
-                else
-                    std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
             }
             guard.lock();
         }
