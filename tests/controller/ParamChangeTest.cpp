@@ -93,8 +93,9 @@ TEST_F (ParamChange, PseudoUnitParametersChangeTheirFieldAndAnnounceOnlyTheEdito
 
 TEST_F (ParamChange, AParameterOutsideTheTableChangesNothing)
 {
+    // 3 to 7 are a first-generation foot switch's echo (UnitSwitchTest); 26 to 29 are not listed.
     rig.turnKnob (0, 10, 99, 1);
-    rig.turnKnob (0, 10, 5, 1);
+    rig.turnKnob (0, 10, 27, 1);
     EXPECT_TRUE (rig.logged ("Warning: PrmChange::Other case not handled!"));
     rig.sw().waitForAsyncCalls();
     EXPECT_TRUE (rig.delegate.events().empty());
