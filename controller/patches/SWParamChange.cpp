@@ -87,6 +87,7 @@ void SW::paramChangeReceived (const SysExMessage& reply)
                     entry.active = change.value != 0;
                 else
                     entry.secondSlotActive = change.value != 0;
+                refreshSlot = slotOfUnit (unit, false); // its texts announce it: the tile shows the new state
             }
         }
         else if (change.target == nameTarget)
