@@ -146,6 +146,8 @@ public:
     // error the device reported, the partial file is removed and the error thrown; a time-out is
     // thrown as it is.
     bool writeLocalFile (const std::string& deviceName, const std::string& localPath, int timeoutMs);
+    // The same for a block (handed over): unlinks first, and removes a partial file the same way.
+    bool writeWholeFile (const std::string& deviceName, std::shared_ptr<juce::MemoryBlock> block, int timeoutMs);
 
     // The two reply status checks. True when the reply was a status reply of their kind.
     bool checkReplyStatus (const SysExMessage& reply, Command& command);
@@ -229,14 +231,15 @@ public:
     // Asks the device for the display texts of a unit's slots (a slot number; 255: all).
     void requestDisplayParams (uint8_t unit, bool async, int delayMs);
     void storeUneditedPatch();
+    // The same with editingLock and then dataLock held: a reply's decode and the copy it
+    // retakes are one step for the edited flag.
+    void storeUneditedPatchLocked();
     void ResetCurrentPatchToUnedited();
     // Empties the patch list and loads every slot of the device; throws what execute throws.
     void loadAllPatches();
     // Effect usage counts over the patch list; takes the data lock itself.
     void countFxUsage (bool markUnsupported);
     DevicePatch getUneditedCopy();
-    // The id the next IR entry that "FX Param Info" creates gets; process-wide, never reset.
-    static uint32_t nextIrId();
     std::vector<DisplaySlot> getDisplayTableCopy() const;
     void setInEditor (bool value) { inEditor = value; }
 
@@ -471,6 +474,9 @@ private:
     // "FX Param Info" at connect, checked like the other steps; throws std::runtime_error.
     void readEffectDescriptions();
     std::string paramInfoFailure; // the device's text for a failed "FX Param Info", under dataLock
+    // The IR records an "FX Param Info" run has listed so far; the MIDI thread's alone.
+    uint32_t irRecordsThisRun = 0;
+    void paramInfoStarted();
     void prepareEmulatingDevice (std::future<bool>& emulations);
     void waitForEmulations (std::future<bool>& emulations);
     void writeModelFile (const std::string& identityName);
@@ -491,6 +497,8 @@ private:
     std::mutex watchLock; // keepWatching against stop
     const int watchIntervalMs;
     void clearDeviceRecords();
+    // Sends one "Exit ... mode" request; a failure is logged and goes no further.
+    void leaveMode (int64_t exitId, const char* mode);
     void drainCommandQueue();
     void receiveFile (std::string name);
     const LinkTimings linkTimings;

@@ -196,7 +196,8 @@ void SW::switchEffect (uint8_t unit, int onOff, int category, bool enqueueOnly)
     }
     if (! hasSecondParamForm())
     {
-        enqueueParamEdit ((uint8_t) start, 10, (uint8_t) (position + 3), onOff, paramEdit, true, false);
+        // A press and its release are two edits: never merged, whatever else is queued.
+        enqueueParamEdit ((uint8_t) start, 10, (uint8_t) (position + 3), onOff, paramEdit, true, true);
         return;
     }
     if (category == 30 || category == 31)
@@ -205,5 +206,5 @@ void SW::switchEffect (uint8_t unit, int onOff, int category, bool enqueueOnly)
         return;
     }
     enqueueParamEdit ((uint8_t) start, onOffTarget, (uint8_t) (category == 4 ? markedPosition : position), onOff,
-                      paramEdit2, enqueueOnly, false);
+                      paramEdit2, enqueueOnly, true);
 }

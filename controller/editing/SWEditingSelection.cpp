@@ -20,7 +20,7 @@ void SW::selectEditingPatchNumber (int number, bool import, bool noSelect)
             {
                 debugLog ("selectEditingPatch: %s [%d], import = %d\n", patch.name.c_str(), number, import ? 1 : 0);
                 if (import)
-                    patch.needsWrite = true; // the import sends the first marked patch
+                    patch.needsWrite = true; // stored only once the device took it
                 found = true;
                 break;
             }
@@ -34,6 +34,7 @@ void SW::selectEditingPatchNumber (int number, bool import, bool noSelect)
             {
                 CommandRequest request;
                 request.id = importClipboard;
+                request.argument = number;
                 execute (request);
             }
             if (! noSelect)

@@ -91,7 +91,8 @@ void SW::LeaveEditorPage()
 
 bool SW::isCurrentPatchEdited()
 {
-    if (! (isEmbedded() || inEditor.load()) || ! editingPatchSettled.load())
+    // Under both locks: a reply's decode and the copy it retakes are never seen half done.
+    if (! (isEmbedded() || inEditor.load()))
         return false;
     std::lock_guard<std::mutex> editing (editingLock);
     std::lock_guard<std::recursive_mutex> guard (dataLock);

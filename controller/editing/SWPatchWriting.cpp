@@ -92,6 +92,7 @@ bool SW::WritePatch (DevicePatch* patch, bool nameOnly, bool muteAudio, bool dis
     {
         CommandRequest import;
         import.id = importClipboard;
+        import.argument = patch != nullptr ? patch->number : -1;
         enqueue (import);
         return true;
     }

@@ -88,6 +88,11 @@ bool SW::writeLocalFile (const std::string& deviceName, const std::string& local
     }
     stream.reset();
 
+    return writeWholeFile (deviceName, std::move (block), timeoutMs);
+}
+
+bool SW::writeWholeFile (const std::string& deviceName, std::shared_ptr<juce::MemoryBlock> block, int timeoutMs)
+{
     std::lock_guard<std::mutex> guard (transferLock);
     const auto run = runDeviceWrite (deviceName, true, true, std::move (block), timeoutMs);
     if (run.first == CommandState::Completed)

@@ -38,8 +38,8 @@ bool SW::loadIrFile (int slot, const juce::File& file, std::string name)
         }
         stream.reset();
 
-        const auto run = writeDeviceFile ("SOURCE.WAV", true, true, std::move (block), 0);
-        if (run == nullptr || run->getStatus() != CommandState::Completed)
+        // A write that fails leaves no partial "SOURCE.WAV" behind.
+        if (! writeWholeFile ("SOURCE.WAV", std::move (block), 0))
             return false; // out of space
         return analyzeIr ((unsigned) slot, std::move (name));
     }

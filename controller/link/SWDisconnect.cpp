@@ -24,27 +24,29 @@ void SW::disconnect()
     clearDeviceRecords();
     if (now == DeviceState::Connected)
     {
-        try
-        {
-            if (! inEditor)
-            {
-                CommandRequest exitAsync;
-                exitAsync.id = exitAsyncId;
-                executeChecked (exitAsync);
-            }
-            CommandRequest exitSync;
-            exitSync.id = exitSyncId;
-            executeChecked (exitSync);
-        }
-        catch (const std::exception& e)
-        {
-            debugLog ("Leaving the editor's modes failed: %s\n", e.what());
-        }
+        // Each mode is left on its own try: a failed first exit still sends the second.
+        if (! inEditor)
+            leaveMode (exitAsyncId, "Async");
+        leaveMode (exitSyncId, "Sync");
     }
     drainCommandQueue();
     if (! stopping)
         pauseUnlessStopping (linkTimings.disconnectPauseMs);
     VexoDevice::disconnect();
+}
+
+void SW::leaveMode (int64_t exitId, const char* mode)
+{
+    try
+    {
+        CommandRequest exit;
+        exit.id = exitId;
+        executeChecked (exit);
+    }
+    catch (const std::exception& e)
+    {
+        debugLog ("Leaving %s mode failed: %s\n", mode, e.what());
+    }
 }
 
 void SW::clearDeviceRecords()

@@ -85,6 +85,11 @@ void SW::storeUneditedPatch()
 {
     std::lock_guard<std::mutex> editing (editingLock);
     std::lock_guard<std::recursive_mutex> guard (dataLock);
+    storeUneditedPatchLocked();
+}
+
+void SW::storeUneditedPatchLocked()
+{
     if (const auto* patch = editingPatchLocked())
         uneditedCopy = *patch;
 }

@@ -10,6 +10,9 @@
 namespace
 {
 constexpr uint8_t onOffTarget = 90;
+// A first-generation foot switch: the patch pseudo-unit's parameters 3 to 7, one per position of
+// the display window; a press (1) toggles the unit there, a release (0) changes nothing.
+constexpr uint8_t firstSwitchParam = 3, lastSwitchParam = 7;
 
 // What a change of a patch pseudo-unit parameter announces (0: nothing).
 int eventCodeOf (int param)
@@ -42,7 +45,28 @@ void SW::paramChangeReceived (const SysExMessage& reply)
     std::optional<uint8_t> refreshSlot; // display texts to ask for once the lock is released
     bool nameChanged = false;
 
-    if (change.target == pseudoUnit)
+    const bool footSwitch = ! embedded && change.target == pseudoUnit && change.param >= firstSwitchParam
+                            && change.param <= lastSwitchParam && ! hasSecondParamForm();
+    if (footSwitch)
+    {
+        // The device's echo (or its own press) says the unit's state changed: it is followed.
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        auto* patch = const_cast<DevicePatch*> (editingPatchLocked());
+        if (patch == nullptr)
+            return;
+        const auto slot = (uint8_t) (patch->patchWords[8] + (uint32_t) (change.param - firstSwitchParam));
+        const auto unit = unitIndexOfSlot (slot);
+        if (change.value == 1 && unit < patch->unitParams.size())
+        {
+            auto& entry = patch->unitParams[unit];
+            const bool secondSlot = slot < patch->slotEffectIds.size() && patch->slotEffectIds[slot] == 1;
+            auto& on = secondSlot ? entry.secondSlotActive : entry.active;
+            on = ! on;
+            refreshSlot = slot;
+            code = 16;
+        }
+    }
+    else if (change.target == pseudoUnit)
     {
         pseudoUnitParamChanged (change.origin, change.param, change.value, code);
     }
@@ -63,6 +87,7 @@ void SW::paramChangeReceived (const SysExMessage& reply)
                     entry.active = change.value != 0;
                 else
                     entry.secondSlotActive = change.value != 0;
+                refreshSlot = slotOfUnit (unit, false); // its texts announce it: the tile shows the new state
             }
         }
         else if (change.target == nameTarget)

@@ -7,8 +7,6 @@
 #include "protocol/support/Constants.h"
 #include "protocol/support/DebugLog.h"
 
-#include <atomic>
-
 using namespace PatchCommandIds;
 
 namespace
@@ -16,18 +14,15 @@ namespace
 constexpr uint32_t firstIrId = 0x1B000010;
 constexpr uint64_t newRecordVersion = 100;
 
-// Process-wide and never reset: IR entries created after a reconnect get new ids.
-std::atomic<uint32_t> irIdCounter { 0 };
-
 bool isIrName (const std::string& name)
 {
     return name.size() >= 2 && name[0] == 'I' && name[1] == 'R';
 }
 } // namespace
 
-uint32_t SW::nextIrId()
+void SW::paramInfoStarted()
 {
-    return firstIrId + irIdCounter.load();
+    irRecordsThisRun = 0;
 }
 
 void SW::paramInfoReceived (Command& command, const SysExMessage& reply)
@@ -39,6 +34,9 @@ void SW::paramInfoReceived (Command& command, const SysExMessage& reply)
     command.requestIndex -= 1;
 
     const auto info = ParamInfoReply::read (reply);
+    // The n-th IR record of a run is slot n's: its id follows the slot, whoever made the record.
+    const bool ir = isIrName (info.fileName);
+    const uint32_t irId = ir ? firstIrId + irRecordsThisRun++ : 0;
     VdlEffect* effect = deviceEffects.findByFile (info.fileName, 0);
     if (effect == nullptr)
     {
@@ -49,10 +47,10 @@ void SW::paramInfoReceived (Command& command, const SysExMessage& reply)
         {
             // Queued before it is filled: no one else writes it, no loader reads it half-made.
             effect->availability = 0;
-            if (isIrName (info.fileName))
+            if (ir)
             {
                 effect->isDeviceIr = true;
-                effect->id = firstIrId + irIdCounter.fetch_add (1);
+                effect->id = irId;
                 effect->versionText = "IR";
                 if (const auto* model = getCurrentModel())
                     effect->dspLoad = model->ir_processload;
@@ -83,6 +81,8 @@ void SW::paramInfoReceived (Command& command, const SysExMessage& reply)
     }
 
     std::lock_guard<std::recursive_mutex> guard (dataLock);
+    if (ir && effect->isDeviceIr)
+        effect->id = irId;
     effect->deviceRecord = info.deviceRecord;
     effect->deviceByte = info.deviceByte;
     effect->deviceParams = info.params;

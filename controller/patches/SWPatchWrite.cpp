@@ -30,6 +30,14 @@ DevicePatch* firstMarked (std::vector<DevicePatch>& patches)
     return nullptr;
 }
 
+DevicePatch* numbered (std::vector<DevicePatch>& patches, int number)
+{
+    for (auto& patch : patches)
+        if (patch.number == number)
+            return &patch;
+    return nullptr;
+}
+
 // The patch whose data the device just refused gets its write mark back: its edits are not lost.
 void remarkRefused (Command& command, PatchBank& bank)
 {
@@ -192,8 +200,12 @@ void SW::importClipboardReplied (Command& command, const SysExMessage& reply)
 
     bool sent = false;
     {
+        // The patch asked for, by number, whatever other patches carry a write mark (a refused
+        // write keeps its own); without a number, the first marked one.
         std::lock_guard<std::recursive_mutex> guard (dataLock);
-        if (auto* patch = firstMarked (patchBank.patches))
+        auto* patch = command.workSize >= 0 ? numbered (patchBank.patches, command.workSize)
+                                            : firstMarked (patchBank.patches);
+        if (patch != nullptr)
         {
             try
             {

@@ -19,6 +19,8 @@ bool SW::fxCommandReceived (Command& command, bool)
         if (reply == sysExTemplates[statusTemplate])
         {
             // "FX Param Info" begins with a status: a failure ends the run now, not at its limit.
+            if ((int64_t) command.id == fxParamInfo && command.replyIndex == 1)
+                paramInfoStarted();
             if ((int64_t) command.id == fxParamInfo && checkReplyStatus (reply, command)
                 && command.getStatus() == CommandState::Error)
             {
@@ -76,16 +78,15 @@ void SW::editPatchDumpReceived (Command& command, const SysExMessage& reply)
     uint8_t flag = 0;
     {
         SettledFlagGuard settling (editingPatchSettled);
-        {
-            std::lock_guard<std::recursive_mutex> guard (dataLock);
-            const auto* patch = editingPatchLocked();
-            if (patch == nullptr || patch->number != deviceSelectedPatch.load())
-                return; // not the patch the device selected: nothing changes
-            if (! decodeIntoEditingPatch (reply, 5, flag))
-                return;
-        }
+        std::lock_guard<std::mutex> editing (editingLock);
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        const auto* patch = editingPatchLocked();
+        if (patch == nullptr || patch->number != deviceSelectedPatch.load())
+            return; // not the patch the device selected: nothing changes
+        if (! decodeIntoEditingPatch (reply, 5, flag))
+            return;
         if (flag != 0)
-            storeUneditedPatch();
+            storeUneditedPatchLocked();
     }
     runOnControllerThread ([this] {
         requestDisplayParams (255, false, 50);

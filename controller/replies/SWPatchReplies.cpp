@@ -149,19 +149,18 @@ void SW::patchDataIntoList (const SysExMessage& reply)
 {
     uint32_t cursor = patchDataFieldsStart;
     const auto location = PatchDataMessage::readLocation (reply, cursor);
-    bool editing = false;
     {
+        // What is stored is no longer an edit: the selection that follows must not undo it.
+        std::lock_guard<std::mutex> editing (editingLock);
         std::lock_guard<std::recursive_mutex> guard (dataLock);
         const auto number = (int) patchBank.getSlot (location.bank, location.row, location.column);
         if (auto* patch = findByNumber (patchBank.patches, number))
         {
             decodeBlock (reply, cursor, *patch, "a saved patch");
-            editing = number == patchBank.editingIndex;
+            if (number == patchBank.editingIndex)
+                storeUneditedPatchLocked();
         }
     }
-    // What is stored is no longer an edit: the selection that follows must not undo it.
-    if (editing)
-        storeUneditedPatch();
 }
 
 void SW::patchDumpReceived (const SysExMessage& reply)
@@ -171,6 +170,7 @@ void SW::patchDumpReceived (const SysExMessage& reply)
     int number = 0;
     bool isEditing = false;
     {
+        std::lock_guard<std::mutex> editing (editingLock);
         std::lock_guard<std::recursive_mutex> guard (dataLock);
         number = (int) patchBank.getSlot (location.bank, location.row, location.column);
         auto* patch = findByNumber (patchBank.patches, number);
@@ -178,6 +178,10 @@ void SW::patchDumpReceived (const SysExMessage& reply)
             return; // not a slot of the list: nothing changes, nobody is told
         decodeBlock (reply, cursor, *patch, "a patch dump");
         isEditing = number == patchBank.editingIndex;
+        // Only the editing patch's own dump retakes its unedited copy: another slot's leaves
+        // an unsaved edit counting as edited.
+        if (isEditing)
+            storeUneditedPatchLocked();
     }
 
     if (! inEditor)
@@ -194,7 +198,6 @@ void SW::patchDumpReceived (const SysExMessage& reply)
             });
     }
     notifyAll ([] (StrumwellDeviceDelegate& d) { d.patchListChanged(); });
-    storeUneditedPatch();
 }
 
 bool SW::decodeIntoEditingPatch (const SysExMessage& reply, uint32_t cursor, uint8_t& flag)
@@ -214,10 +217,14 @@ void SW::editBufferAfterChange (const SysExMessage& reply, bool fromListener)
     uint8_t flag = 0;
     {
         SettledFlagGuard settling (editingPatchSettled);
+        std::lock_guard<std::mutex> editing (editingLock);
         if (! decodeIntoEditingPatch (reply, 5, flag))
             return;
         if (! fromListener && flag != 0)
-            storeUneditedPatch();
+        {
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            storeUneditedPatchLocked();
+        }
     }
 
     if (fromListener)

@@ -121,22 +121,6 @@ void PatchListComponent::clearCache()
     repaint();
 }
 
-bool PatchListComponent::isEditedOnceSettled() const
-{
-    // The controller clears its settled flag only while a reply handler changes the editing
-    // patch on the MIDI thread: a short, bounded wait, which needs nothing from this thread.
-    const auto until = juce::Time::getMillisecondCounter() + 250;
-    for (;;)
-    {
-        const bool settledBefore = sw.isEditingPatchSettled();
-        if (sw.isCurrentPatchEdited())
-            return true;
-        if ((settledBefore && sw.isEditingPatchSettled()) || juce::Time::getMillisecondCounter() >= until)
-            return false;
-        juce::Thread::sleep (1);
-    }
-}
-
 bool PatchListComponent::rowOnDevice (int row) const
 {
     if (row < 0 || sw.getState() != DeviceState::Connected)
@@ -294,7 +278,7 @@ void PatchListComponent::selectedRowsChanged (int row)
     }
     else
     {
-        if (isEditedOnceSettled() && ! sw.getGlobalSetting15())
+        if (sw.isCurrentPatchEdited() && ! sw.getGlobalSetting15())
             if (! askToSaveChanges())
                 sw.ResetCurrentPatchToUnedited();
         // The question ran a modal loop: the device or its list may have changed meanwhile.
@@ -423,7 +407,7 @@ void PatchListComponent::setCellText (int columnId, int row, const juce::String&
     }
     if (columnId != 3)
         return;
-    if (onEditorPage && isEditedOnceSettled())
+    if (onEditorPage && sw.isCurrentPatchEdited())
     {
         if (sw.getGlobalSetting15())
             sw.Save (SW::SaveCommand::Save, -1);
@@ -572,7 +556,7 @@ void PatchListComponent::reloadFromDevice()
 void PatchListComponent::editorPageLeft()
 {
     onMessageThread ([] (PatchListComponent& list) {
-        if (! list.onEditorPage || ! list.rowOnDevice (list.lastClickedRow) || ! list.isEditedOnceSettled()
+        if (! list.onEditorPage || ! list.rowOnDevice (list.lastClickedRow) || ! list.sw.isCurrentPatchEdited()
             || list.sw.getGlobalSetting15())
             return;
         list.askToSaveChanges();

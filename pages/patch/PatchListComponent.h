@@ -126,9 +126,6 @@ private:
     // not Connected or the row is not in its list.
     bool takePatch (int row, DevicePatch& out) const;
     bool rowOnDevice (int row) const;
-    // Whether the editing patch holds edits, asked once the reply being taken in has been: while
-    // one is, the controller answers "not edited", and a row clicked then would drop the edits.
-    bool isEditedOnceSettled() const;
     void dragEntered (int count, bool files, juce::Point<int> position);
     void dragMoved (juce::Point<int> position);
     void endDrag();

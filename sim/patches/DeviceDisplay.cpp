@@ -39,7 +39,8 @@ DeviceDisplay::DeviceDisplay (SimulatedDevice& d, StepFaults& f) : device (d), f
         {
             auto it = slots.find (s);
             const Slot texts = it != slots.end() ? it->second : Slot {};
-            appendRecord (body, s, 0, 0, texts.looper ? texts.looperText : texts.onOff);
+            appendRecord (body, s, 0, 0,
+                          texts.looper ? texts.looperText : (texts.onOffFollows ? followedText (s, 0) : texts.onOff));
             for (size_t k = 0; k < texts.knobs.size(); ++k)
             {
                 appendRecord (body, s, (int) k + 2, (uint8_t) (1 | (texts.knobs[k].nameFlags & 0x0E)), texts.knobs[k].name);

@@ -27,6 +27,7 @@ public:
     struct Slot
     {
         std::string onOff = "1";
+        bool onOffFollows = false; // the on/off text is field 0 of the slot's edit-buffer record
         bool looper = false;
         std::string looperText = "STOP";
         std::vector<Knob> knobs;

@@ -13,6 +13,7 @@ namespace
 {
 constexpr uint8_t M = manufacturerId;
 constexpr uint8_t crcMismatchStatus = 8;
+constexpr uint8_t onOffTarget = 90; // a later generation's foot switches
 
 std::vector<uint8_t> rawKey (std::initializer_list<uint8_t> bytes)
 {
@@ -355,6 +356,28 @@ DevicePatchMemory::Replies DevicePatchMemory::editDump()
     return { DevicePatchMessages::editBuffer (bufferFlag(), editBuffer, fault.corruptCrc) };
 }
 
+DevicePatchMemory::Replies DevicePatchMemory::switchUnit (const std::vector<uint8_t>& body, bool embedded)
+{
+    EditBufferChanges::Change change;
+    change.target = body[6];
+    change.param = body[7];
+    change.value = (uint32_t) DeviceCodec::fromGroups (body.data() + 8, 5);
+    std::lock_guard<std::mutex> guard (lock);
+    const auto switched = EditBufferChanges::switchUnit (editBuffer, layout.dataLength, change, embedded);
+    if (! switched.has_value())
+        return {};
+    editBufferStored = false;
+    // The device reports the unit's new state: an embedded device on the on/off target by slot,
+    // the others as the slot's own on/off parameter.
+    auto report = body;
+    report[5] = echoOrigin & 0x7F;
+    report[6] = (uint8_t) (embedded ? onOffTarget : switched->slot & 0x7F);
+    report[7] = (uint8_t) (embedded ? switched->slot & 0x7F : 0);
+    for (size_t g = 0; g < 5; ++g)
+        report[8 + g] = (uint8_t) (g == 0 && switched->on ? 1 : 0);
+    return { SimulatedDevice::sysEx (report) };
+}
+
 DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uint8_t>& body)
 {
     if (body.size() < 13)
@@ -363,6 +386,8 @@ DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uin
     const bool embedded = (generationBits & 2u) != 0;
     const uint8_t nameTarget = embedded ? 95 : 9;
     const uint8_t target = body[6], param = body[7];
+    if (generationBits > 1 && target == onOffTarget)
+        return switchUnit (body, embedded);
     // A device of a later generation takes the patch pseudo-unit at 100 too.
     const bool toPatch = target == (embedded ? 100 : 10) || (generationBits > 1 && target == 100);
 
@@ -378,7 +403,7 @@ DevicePatchMemory::Replies DevicePatchMemory::paramChange (const std::vector<uin
     {
         echo = true;
     }
-    else if (! (embedded && target == 90))
+    else
     {
         dump = param == 1; // an effect placed in a slot
     }

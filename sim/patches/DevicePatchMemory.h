@@ -74,6 +74,7 @@ private:
     Replies patchDelete (const std::vector<uint8_t>& body);
     Replies editDump();
     Replies paramChange (const std::vector<uint8_t>& body);
+    Replies switchUnit (const std::vector<uint8_t>& body, bool embedded);
     Replies patchSelect (const std::vector<uint8_t>& body);
     void waitOutHold();
     juce::MidiMessage slotMessage (unsigned slot, StepFaults::Step step) const; // under lock

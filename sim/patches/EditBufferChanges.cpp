@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr uint8_t onOffTarget = 90, markedPosition = 17;
+constexpr uint8_t markedPosition = 17;
 
 bool applySetting (const EditBufferChanges::Change& change, DeviceSettings& settings)
 {
@@ -18,6 +18,36 @@ bool applySetting (const EditBufferChanges::Change& change, DeviceSettings& sett
         return false;
     settings.set (values);
     return true;
+}
+
+// The first marked slot (word 18), if any.
+std::optional<unsigned> markedSlot (const EditBufferBlock& block)
+{
+    const auto marks = block.getWord (18);
+    for (unsigned s = 0; s < block.slotCount() && s < 32; ++s)
+        if (((marks >> s) & 1) != 0)
+            return s;
+    return std::nullopt;
+}
+
+// The slot a later generation's switch addresses at a window position.
+std::optional<unsigned> switchedSlot (const EditBufferBlock& block, uint8_t position, bool embedded)
+{
+    const auto marked = markedSlot (block);
+    if (position == markedPosition)
+    {
+        if (marked.has_value())
+            return marked;
+        for (unsigned s = 0; s < block.slotCount(); ++s)
+            if ((block.slotId (s) >> 24) == 4)
+                return s;
+        return std::nullopt;
+    }
+    const unsigned first = block.getWord (8);
+    unsigned slot = first + position;
+    if (embedded && marked.has_value() && *marked >= first && *marked <= slot)
+        slot += block.slotId (*marked + 1) == 1 ? 2u : 1u; // the marked unit has no position
+    return slot;
 }
 
 bool applyToPatch (EditBufferBlock& block, const EditBufferChanges::Change& change)
@@ -70,12 +100,6 @@ bool EditBufferChanges::apply (std::vector<uint8_t>& editBuffer, size_t length, 
         block.setNameCharacter (change.param, (uint8_t) (change.value & 0xFF));
         changed = change.param < 10;
     }
-    else if (change.target == onOffTarget)
-    {
-        // A position in the display window; the marked unit's position moves nothing here.
-        if (change.param != markedPosition)
-            changed = block.setRecordField (block.getWord (8) + change.param, 0, change.value != 0 ? 1 : 0);
-    }
     else if (change.target == 91 || change.target == 92)
     {
         changed = false; // on/off of effects the edit buffer does not describe
@@ -87,4 +111,21 @@ bool EditBufferChanges::apply (std::vector<uint8_t>& editBuffer, size_t length, 
     if (changed)
         editBuffer = block.write (length);
     return changed;
+}
+
+std::optional<EditBufferChanges::Switched> EditBufferChanges::switchUnit (std::vector<uint8_t>& editBuffer,
+                                                                          size_t length, const Change& change,
+                                                                          bool embedded)
+{
+    EditBufferBlock block;
+    if (change.value != 1 || ! block.read (editBuffer))
+        return std::nullopt;
+    const auto slot = switchedSlot (block, change.param, embedded);
+    if (! slot.has_value() || *slot >= block.slotCount())
+        return std::nullopt;
+    const bool on = block.getRecordField (*slot, 0) == 0;
+    if (! block.setRecordField (*slot, 0, on ? 1 : 0))
+        return std::nullopt;
+    editBuffer = block.write (length);
+    return Switched { *slot, on };
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class DeviceSettings;
@@ -29,6 +30,19 @@ public:
     };
 
     // Applies the change to the edit buffer (kept `length` bytes long) or the settings; false when
-    // the buffer holds no block or the change addresses nothing the device has.
+    // the buffer holds no block or the change addresses nothing the device has. Target 90 is
+    // taken as a display slot here; a later generation's switches go through switchUnit.
     static bool apply (std::vector<uint8_t>& editBuffer, size_t length, const Change& change, DeviceSettings& settings);
+
+    // A later generation's foot switch on target 90: the parameter is a position of the display
+    // window (17: the marked unit, else the first of category 4); embedded devices count no
+    // position for the marked unit. A press (1) toggles the unit there; a release (0) or a
+    // double press (2) changes nothing. The slot and its new state when it changed.
+    struct Switched
+    {
+        unsigned slot = 0;
+        bool on = false;
+    };
+    static std::optional<Switched> switchUnit (std::vector<uint8_t>& editBuffer, size_t length, const Change& change,
+                                               bool embedded);
 };

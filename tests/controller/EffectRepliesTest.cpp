@@ -55,7 +55,7 @@ TEST (FxParamInfo, EachEffectMessageFillsOneRecordAndIrEntriesTakeTheNextIds)
     const DeviceEffectList::Param p1 { 1, 2, 3, 0x9000 }, p2 { 0x3FFF, 0, 7, 0xFFFFFFFF };
     rig.device().getPatches().effects.setEffects (
         { effect (delay, { p1, p2 }), effect (irA), effect (irB), effect (notIr), effect (delay, { p2 }) });
-    const auto firstId = SW::nextIrId();
+    const uint32_t firstId = 0x1B000010;
 
     CommandRequest request;
     request.id = paramInfoId;
@@ -86,7 +86,6 @@ TEST (FxParamInfo, EachEffectMessageFillsOneRecordAndIrEntriesTakeTheNextIds)
     EXPECT_EQ (a->capabilities.versions[0], 0x80);
     EXPECT_EQ (a->capabilities.versions[32], 0x80);
     EXPECT_FALSE (list.findByFile (notIr, 0)->isDeviceIr) << "IR inside the name is an ordinary module";
-    EXPECT_EQ (SW::nextIrId(), firstId + 2);
     EXPECT_TRUE (rig.logged ("Creating VDL " + irA + " [0x" + juce::String::toHexString ((int) firstId).toUpperCase().toStdString() + "] [cat: IR]"));
     for (auto* e : list.snapshot())
         EXPECT_NE (e->loadState.load(), VdlEffect::loadNew) << e->fileName << ": every new record was started";
@@ -121,26 +120,57 @@ TEST (FxParamInfo, NoEffectsEndsAtOnceAndAKnownRecordIsNotLoadedAgain)
     EXPECT_FALSE (rig.logged ("Creating VDL"));
 }
 
-TEST (FxParamInfo, ASecondDeviceWithNewIrNamesGetsIdsAfterTheFirstDevicesNotItsSlots)
+TEST (FxParamInfo, IrIdsFollowTheSlotInEveryRunAfterRenamesAndOnASecondDevice)
 {
-    // The counter is never reset: ids match 0x1B000010 + slot only for the IR entries the
-    // process saw first, in slot order. A second device's new names continue the count.
-    const auto firstId = SW::nextIrId();
+    // Each run numbers its IR records from 0x1B000010: a record made by an earlier run or for
+    // another device takes the id of the slot it is listed at now.
+    constexpr uint32_t firstId = 0x1B000010;
+    const auto a = fresh ("IR_A"), b = fresh ("IR_B"), c = fresh ("IR_C"), delay = fresh ("DLY");
+    struct Case
     {
-        PatchMemoryRig rig;
-        rig.device().getPatches().effects.setEffects ({ effect (fresh ("IR_S")), effect (fresh ("IR_S")) });
+        const char* what;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases {
+        { "first device", { a, delay, b } },
+        { "slot 0 renamed", { c, delay, b } },
+        { "slots swapped", { b, c } },
+    };
+    auto run = [] (PatchMemoryRig& rig, const std::vector<std::string>& names) {
+        std::vector<DeviceEffectList::Effect> effects;
+        for (const auto& name : names)
+            effects.push_back (effect (name));
+        rig.device().getPatches().effects.setEffects (effects);
         CommandRequest request;
         request.id = paramInfoId;
         rig.sw().execute (request);
+    };
+    {
+        PatchMemoryRig rig;
+        for (const auto& k : cases)
+        {
+            SCOPED_TRACE (k.what);
+            run (rig, k.listed);
+            uint32_t slot = 0;
+            for (const auto& name : k.listed)
+            {
+                if (name == delay)
+                    continue;
+                auto* e = rig.sw().getDeviceEffects().findByFile (name, 0);
+                ASSERT_NE (e, nullptr);
+                EXPECT_EQ (e->id, firstId + slot++) << name;
+            }
+        }
+        // A lookup by slot after the renames: the IR at slot 1 is the one renamed.
+        ASSERT_TRUE (rig.sw().renameIr (1, "Cab"));
+        EXPECT_EQ (rig.sw().getDeviceEffects().findByFile (c, 0)->name, "Cab");
     }
     PatchMemoryRig second;
-    const auto slot0 = fresh ("IR_T");
-    second.device().getPatches().effects.setEffects ({ effect (slot0) });
-    CommandRequest request;
-    request.id = paramInfoId;
-    second.sw().execute (request);
-    EXPECT_EQ (second.sw().getDeviceEffects().findByFile (slot0, 0)->id, firstId + 2)
-        << "slot 0 of the second device does not get the id of slot 0";
+    const auto own = fresh ("IR_T");
+    run (second, { own, a });
+    EXPECT_EQ (second.sw().getDeviceEffects().findByFile (own, 0)->id, firstId);
+    EXPECT_EQ (second.sw().getDeviceEffects().findByFile (a, 0)->id, firstId + 1)
+        << "a record the registry already holds takes the slot's id on this device";
 }
 
 TEST (FxGlobalData, TheBasePartAloneClearsTheTunerFlagAndLeavesTheExtendedSettings)

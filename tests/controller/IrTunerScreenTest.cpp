@@ -1,5 +1,6 @@
 #include "controller/core/SW.h"
 #include "sim/files/DeviceFileSystem.h"
+#include "sim/files/FileSystemFaults.h"
 #include "support/PatchMemoryRig.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,36 @@ TEST (LoadIrFile, AMissingFileFailsAfterStartWithNothingWritten)
     ASSERT_TRUE (file.replaceWithText ("RIFF"));
     f.rig.device().clearReceived();
     EXPECT_TRUE (f.rig.sw().loadIrFile (2, file, "Cab")) << "the start's status is not examined";
+    file.deleteFile();
+}
+
+TEST (LoadIrFile, AFailedWriteLeavesNoPartialFileOnTheDevice)
+{
+    struct Case
+    {
+        const char* what;
+        FileSystemFaults faults;
+    };
+    FileSystemFaults full;
+    full.outOfSpaceAfterChunks = 1;
+    FileSystemFaults diskError;
+    diskError.errorChunk = 2;
+    const std::vector<Case> cases { { "out of space", full }, { "an error status", diskError } };
+
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ir", ".wav");
+    juce::MemoryBlock wav (20000, true);
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getSize()));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        IrRig f;
+        f.rig.device().getFileSystem().setFaults (c.faults);
+        EXPECT_FALSE (f.rig.sw().loadIrFile (2, file, "Cabinet"));
+        EXPECT_FALSE (f.rig.device().getFileSystem().store().contains ("SOURCE.WAV")) << "the partial file was removed";
+        const auto commands = f.rig.receivedCommands();
+        EXPECT_EQ (std::count (commands.begin(), commands.end(), "64 27"), 0) << "nothing analysed";
+        EXPECT_EQ (f.listName (2), "IR2");
+    }
     file.deleteFile();
 }
 

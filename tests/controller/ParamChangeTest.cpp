@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using strumwell::test::PatchMemoryRig;
 
@@ -93,8 +94,9 @@ TEST_F (ParamChange, PseudoUnitParametersChangeTheirFieldAndAnnounceOnlyTheEdito
 
 TEST_F (ParamChange, AParameterOutsideTheTableChangesNothing)
 {
+    // 3 to 7 are a first-generation foot switch's echo (UnitSwitchTest); 26 to 29 are not listed.
     rig.turnKnob (0, 10, 99, 1);
-    rig.turnKnob (0, 10, 5, 1);
+    rig.turnKnob (0, 10, 27, 1);
     EXPECT_TRUE (rig.logged ("Warning: PrmChange::Other case not handled!"));
     rig.sw().waitForAsyncCalls();
     EXPECT_TRUE (rig.delegate.events().empty());
@@ -159,10 +161,20 @@ TEST_F (ParamChange, OnOffOfASlotSwitchesItsUnitAndTarget90IsAnOrdinarySlotHere)
 
 TEST_F (EmbeddedParamChange, Target90SwitchesTheUnitOrItsSecondSlotAndAnnouncesNothing)
 {
+    // The device's display shows the states it reports: the texts read afterwards agree.
+    for (const auto& [slot, text] : { std::pair { 0, "0" }, std::pair { 1, "1" } })
+    {
+        DeviceDisplay::Slot texts;
+        texts.onOff = text;
+        rig.device().getPatches().display.setSlot (slot, texts);
+    }
     rig.turnKnob (0, 90, 1, 1); // slot 1: the second slot of unit 0
     rig.turnKnob (0, 90, 0, 0); // slot 0: unit 0 itself
     rig.turnKnob (0, 100, 2, 133); // embedded devices put the patch pseudo-unit at 100
     EXPECT_TRUE (rig.delegate.waitFor ("event:4"));
+    EXPECT_TRUE (rig.delegate.waitFor ("display")) << "the unit's texts are read: its tile shows the new state";
+    rig.sw().waitForControllerThreads();
+    rig.sw().waitForAsyncCalls();
     std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
     EXPECT_TRUE (editing().unitParams[0].secondSlotActive);
     EXPECT_FALSE (editing().unitParams[0].active);

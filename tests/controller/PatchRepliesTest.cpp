@@ -224,20 +224,31 @@ TEST (PatchWrite, APatchLongerThanTheDeviceTakesIsRefusedNotCut)
     EXPECT_EQ (rig.receivedCommands(), (Commands { "56", "57" }));
 }
 
-TEST (ImportClipboard, TheMarkedPatchGoesToTheEditBufferAndASecondRunSendsNoStaleData)
+TEST (ImportClipboard, ThePatchAskedForGoesToTheEditBufferAndARunWithoutOneSendsNoStaleData)
 {
     PatchMemoryRig rig;
     rig.loadPatches();
-    markOnly (rig.sw(), { 3 });
+    markOnly (rig.sw(), { 1, 3 });
     rig.device().clearReceived();
-    rig.controllerRig().run (importClipboardId);
+    CommandRequest request;
+    request.id = importClipboardId;
+    request.argument = 3;
+    rig.sw().execute (request);
     EXPECT_EQ (rig.receivedCommands(), (Commands { "64 0E", "45", "64 0F" }));
-    EXPECT_EQ (rig.memory().getEditBuffer(), rig.memory().getSlot (3));
+    EXPECT_EQ (rig.memory().getEditBuffer(), rig.memory().getSlot (3)) << "patch 3 as asked, not the first marked";
     EXPECT_TRUE (rig.memory().getWrittenSlots().empty()) << "an import writes no slot";
     EXPECT_TRUE (rig.delegate.waitFor ("patchList"));
+    {
+        std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
+        EXPECT_TRUE (rig.sw().getPatchList()[1].needsWrite) << "another patch's mark stays";
+    }
 
+    // Without a number the first marked patch goes; then none is marked and no data goes.
+    request.argument = -1;
+    rig.sw().execute (request);
+    EXPECT_EQ (rig.memory().getEditBuffer(), rig.memory().getSlot (1));
     rig.device().clearReceived();
-    rig.controllerRig().run (importClipboardId);
+    rig.sw().execute (request);
     EXPECT_EQ (rig.receivedCommands(), (Commands { "64 0E", "64 0F" }));
     EXPECT_TRUE (rig.device().isUiEnabled());
 }

@@ -2,6 +2,8 @@
 
 #include "pages/editor/tiles/EffectPedalComponent.h"
 
+#include <optional>
+
 using strumwell::test::runMessageLoopUntil;
 using strumwell::test::SentChange;
 using strumwell::test::sentChanges;
@@ -188,8 +190,15 @@ void expectPresses (TileDeviceTest& test, EffectPedalComponent& tile, SimulatedD
         SCOPED_TRACE (p.at);
         device.clearReceived();
         tile.footSwitchFired (p.press, p.at);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! sentChanges (device).empty(); }));
-        const auto change = sentChanges (device).back();
+        // A switch may move the display window first: wait for the switch itself, not that step.
+        std::optional<SentChange> sent;
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            for (const auto& c : sentChanges (device))
+                if (! (c.param() == 1 && (c.target() == 10 || c.target() == 100)))
+                    sent = c;
+            return sent.has_value();
+        }));
+        const auto change = *sent;
         EXPECT_EQ (change.value(), (uint32_t) p.state);
         EXPECT_EQ (tile.getLastSwitchPress(), p.lastAt);
         check (change);

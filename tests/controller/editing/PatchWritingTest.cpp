@@ -5,6 +5,7 @@
 #include "protocol/patch/PatchBlock.h"
 
 #include <cstring>
+#include <functional>
 
 using namespace strumwell::test;
 
@@ -140,6 +141,54 @@ TEST_F (PatchWriting, InTheEditorAPatchGoesIntoTheEditBufferOnly)
     EXPECT_EQ (commandsBeforeSentinel(), (std::vector<std::string> { "64 0E", "45", "64 0F" }));
     EXPECT_TRUE (rig.memory().getWrittenSlots().empty()) << "no slot was written";
     EXPECT_TRUE (holds (rig.memory().getEditBuffer(), *patch.rawBlock));
+}
+
+TEST_F (PatchWriting, ImportsSendThePatchAskedForWhileARefusedOneKeepsItsMark)
+{
+    // Patch 0's write is refused: it stays marked, its slot unchanged.
+    const auto slot0 = rig.memory().getSlot (0);
+    auto refused = listed (0);
+    refused.name = "Refused";
+    rig.device().getPatches().faults.set (StepFaults::Step::PatchData, { std::optional<uint8_t> (8), false, false }, 0);
+    EXPECT_THROW (rig.sw().WritePatch (&refused, false, false, false, false), std::runtime_error);
+    rig.device().getPatches().faults.clear();
+    ASSERT_TRUE (listed (0).needsWrite);
+
+    struct Case
+    {
+        const char* what;
+        int number;
+        std::function<void (DevicePatch&)> import;
+    };
+    const std::vector<Case> cases {
+        { "selecting patch 1 with an import", 1,
+          [this] (DevicePatch& p) { rig.sw().selectEditingPatchNumber (p.number, true, false); } },
+        { "an in-editor write of patch 3", 3,
+          [this] (DevicePatch& p) {
+              rig.sw().setInEditor (true);
+              p.comment = "new comment";
+              EXPECT_TRUE (rig.sw().WritePatch (&p, false, true, false, true));
+              EXPECT_TRUE (rig.delegate.waitFor ("patchList"));
+              rig.sw().setInEditor (false);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settle();
+        auto patch = listed (c.number);
+        c.import (patch);
+        settle();
+        const auto asked = listed (c.number);
+        ASSERT_NE (asked.rawBlock, nullptr);
+        EXPECT_TRUE (holds (rig.memory().getEditBuffer(), *asked.rawBlock)) << "the edit buffer holds the patch asked for";
+        EXPECT_FALSE (holds (rig.memory().getEditBuffer(), *listed (0).rawBlock));
+        EXPECT_FALSE (asked.needsWrite);
+        EXPECT_TRUE (listed (0).needsWrite) << "the refused patch keeps its mark";
+        EXPECT_EQ (listed (0).name, "Refused");
+        EXPECT_EQ (rig.memory().getSlot (0), slot0) << "the refused slot holds what the device had";
+        EXPECT_TRUE (rig.memory().getWrittenSlots().empty()) << "an import writes no slot";
+    }
 }
 
 TEST_F (PatchWriting, WritingANameLeavesTheUneditedAndOtherCopiesAlone)

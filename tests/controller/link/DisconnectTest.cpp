@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using strumwell::test::ConnectFixture;
@@ -45,6 +46,36 @@ TEST (Disconnect, LeavesTheModesClearsTheRecordsAndIsNotRetriedUntilUnplugged)
         runMessageLoopUntil ([] { return false; }, 300);
         EXPECT_EQ (f.receivedNames(), c.expected) << "a second disconnect sends nothing; the poll leaves it alone";
         EXPECT_EQ (sw.getState(), DeviceState::Disconnected);
+    }
+}
+
+TEST (Disconnect, AFailedExitOfAsyncModeStillLeavesSyncMode)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (SimulatedDevice&)> arm;
+    };
+    const auto exitAsync = SimulatedDevice::makerKey ({ 0x53 });
+    const std::vector<Case> cases {
+        { "an error status", [&] (SimulatedDevice& d) { d.answerWithStatus (exitAsync, 8); } },
+        { "no answer", [&] (SimulatedDevice& d) { d.dropReplyTo (exitAsync); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ConnectFixture f (DeviceProfile::ordinary());
+        f.startServer();
+        ASSERT_TRUE (f.startAndWaitFor (DeviceState::Connected));
+        c.arm (f.device());
+        f.device().clearReceived();
+
+        f.sw().disconnect();
+        EXPECT_EQ (f.received ("Exit Async mode"), 1);
+        EXPECT_EQ (f.received ("Exit Sync mode"), 1);
+        EXPECT_FALSE (f.device().isSyncMode()) << "the device left sync mode";
+        EXPECT_TRUE (f.logged ("Leaving Async mode failed"));
+        EXPECT_EQ (f.sw().getState(), DeviceState::Disconnected);
     }
 }
 
