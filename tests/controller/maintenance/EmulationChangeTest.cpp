@@ -332,6 +332,25 @@ TEST (EmulationChange, APatchNotReadIsNotBackedUpAndItsSlotIsNotWrittenBack)
     EXPECT_EQ (numbers, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
 }
 
+TEST (EmulationChange, APatchTheDeviceCannotRunIsListedAsTheDeviceHoldsItsSlot)
+{
+    EmulationFixture f;
+    auto memory = *f.device().getModelChange().getModelMemory ((uint32_t) vx10);
+    memory.blocks = split (namedBlocks ("Dev ", 10, 256), 256);
+    f.device().getModelChange().setModelMemory ((uint32_t) vx10, memory);
+    f.connect();
+    auto backup = namedBlocks ("Saved ", 3, 256);
+    auto alien = PatchBlockBuilder::standard().name ("Alien").generation (0).build(); // no generation of this device
+    alien.ensureSize (256, true);
+    backup.copyFrom (alien.getData(), 256, 256);
+    ASSERT_TRUE (Cache::Save ("_Emulation_Backup_VX-10", backup, Cache::ContentType::PatchBackup));
+
+    ASSERT_EQ (f.change (vx10, true), DeviceState::Connected);
+    EXPECT_TRUE (f.logged ("Patch 1 is not written: the device cannot run it"));
+    EXPECT_EQ (f.device().getPatches().memory.getWrittenSlots(), (std::vector<unsigned> { 0, 2 }));
+    EXPECT_EQ (patchNames (f.sw()), (std::vector<std::string> { "0:Saved 0", "1:Dev 1", "2:Saved 2" }));
+}
+
 TEST (EmulationChange, FailuresEndInErrorWithTheNotificationsOnAndTheBackupsKept)
 {
     struct Case
