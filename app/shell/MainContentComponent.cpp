@@ -295,6 +295,19 @@ void MainContentComponent::storageFull (int kind)
                      TRANS ("Error"), 124);
 }
 
+void MainContentComponent::patchMemoryKept (std::string path, bool saved)
+{
+    const auto file = juce::String::fromUTF8 (path.c_str());
+    // Room for the file's path in the 352-pixel-wide message.
+    if (saved)
+        showMessage (TRANS ("Before replacing the device's patch memory, its patches were saved as %1.").replace ("%1", file),
+                     TRANS ("Emulation"), 184);
+    else
+        showMessage (TRANS ("The device's patches could not be saved as %1, so its patch memory was not replaced.")
+                         .replace ("%1", file),
+                     TRANS ("Error"), 184);
+}
+
 void MainContentComponent::serverInfoReceived()
 {
     // Started from the message thread: the link's first presence check runs there.

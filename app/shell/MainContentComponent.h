@@ -47,6 +47,7 @@ public:
     void effectListChanged() override;
     void effectsUpgraded (std::vector<UpgradedEffect> effects) override;
     void storageFull (int kind) override;
+    void patchMemoryKept (std::string path, bool saved) override;
 
     // Online-service notifications.
     void serverInfoReceived() override;

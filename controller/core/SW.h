@@ -237,6 +237,8 @@ public:
     void ResetCurrentPatchToUnedited();
     // Empties the patch list and loads every slot of the device; throws what execute throws.
     void loadAllPatches();
+    // Appends the device's patch in the slot to the list (the emulation restore's kept slots too).
+    void loadPatchSlot (const PatchBank& layout, unsigned slot);
     // Effect usage counts over the patch list; takes the data lock itself.
     void countFxUsage (bool markUnsupported);
     DevicePatch getUneditedCopy();
@@ -525,7 +527,13 @@ private:
     void runEmulationChange (int modelId, bool backup);
     void emulationChangeSteps (const EmulatableModel& current, const EmulatableModel& target, bool backup);
     void saveEmulationBackups (const std::string& modelName);
-    void loadPatchFile (const juce::File& file);
+    // Emulation restore by slot: the patch memory kept under a dated name of its own before a
+    // change without backup (false, the user told, when it could not be), and the slots the
+    // backup does not restore read back from the device.
+    juce::MemoryBlock patchMemoryBackup();
+    bool saveMemoryBeforeReplacing (const std::string& modelName);
+    std::vector<unsigned> loadPatchFile (const juce::File& file); // the slots it leaves alone
+    void readKeptSlots (std::vector<unsigned> slots);
     std::vector<VdlEffect*> restoreFavourites (const std::string& modelName);
     void writeFavourites (const std::vector<VdlEffect*>& effects);
     void waitForPendingFxWrites();

@@ -38,4 +38,7 @@ public:
     virtual void rhythmLooperInfoReceived() {}
     // 0 started, 1 writing (fraction so far), 2 done, 3 failed.
     virtual void firmwareUpdateProgress (int, float) {}
+    // Before an emulation change without backup replaces the device's patch memory, its patches
+    // are kept in the file at this path; when that failed (saved false), the memory was left alone.
+    virtual void patchMemoryKept (std::string /*path*/, bool /*saved*/) {}
 };

@@ -1,5 +1,7 @@
 #include "controller/maintenance/EmulationBackup.h"
 
+#include "protocol/patch/PatchBlock.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,6 +28,11 @@ juce::MemoryBlock EmulationBackup::patchBlocks (const std::vector<DevicePatch>& 
         return out;
     for (const auto& patch : patches)
     {
+        if (patch.rawBlock == nullptr || patch.rawBlock->isEmpty())
+        {
+            out.append (juce::MemoryBlock (blockLength, true).getData(), blockLength); // not backed up
+            continue;
+        }
         DevicePatch copy = patch;
         // Copies share the block: write into a private one.
         copy.rawBlock = std::make_shared<juce::MemoryBlock> (patch.rawBlock != nullptr ? *patch.rawBlock : juce::MemoryBlock());
@@ -62,6 +69,22 @@ std::vector<juce::MemoryBlock> EmulationBackup::cutBlocks (const juce::MemoryBlo
         blocks.push_back (std::move (block));
     }
     return blocks;
+}
+
+std::vector<EmulationBackup::Slot> EmulationBackup::readPatches (const juce::MemoryBlock& file, size_t blockLength)
+{
+    std::vector<Slot> slots;
+    for (auto& block : cutBlocks (file, blockLength))
+    {
+        Slot slot;
+        const auto* bytes = static_cast<const uint8_t*> (block.getData());
+        const bool zeros = std::all_of (bytes, bytes + block.getSize(), [] (uint8_t b) { return b == 0; });
+        if (! zeros)
+            slot.state = parsePatch (block, slot.patch) ? Slot::State::restored : Slot::State::unreadable;
+        slot.patch.number = (int32_t) slots.size();
+        slots.push_back (std::move (slot));
+    }
+    return slots;
 }
 
 std::vector<EmulationBackup::Favourite> EmulationBackup::parseFavourites (const juce::MemoryBlock& file)

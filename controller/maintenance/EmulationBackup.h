@@ -11,7 +11,9 @@
 
 // The two backups an emulation change keeps of the model it leaves: its patches, one block of
 // the patch data length each, back to back; and its effects' favourite flags, 8-byte records
-// (id and flag, little-endian). Neither has a header.
+// (id and flag, little-endian). Neither has a header. A block of zero bytes stands for a slot
+// whose patch the controller could not read: it is not backed up, and no patch block is all
+// zeros (each starts with its tag), so earlier readers simply find it unreadable.
 class EmulationBackup
 {
 public:
@@ -21,9 +23,25 @@ public:
         uint32_t value = 0;
     };
 
-    // Each patch's block with its name and comment written in, cut or padded to blockLength.
-    // The patches' own blocks are not touched.
+    // One block of a patch backup, by slot.
+    struct Slot
+    {
+        enum class State
+        {
+            restored,    // `patch` holds it, numbered with its slot
+            notBackedUp, // a zero block
+            unreadable   // a block that does not parse
+        };
+        State state = State::notBackedUp;
+        DevicePatch patch;
+    };
+
+    // Each patch's block with its name and comment written in, cut or padded to blockLength; a
+    // patch without a block of its own (never read from the device) gives a zero block. The
+    // patches' own blocks are not touched.
     static juce::MemoryBlock patchBlocks (const std::vector<DevicePatch>& patches, size_t blockLength);
+    // The backup's blocks (cutBlocks), block n for slot n.
+    static std::vector<Slot> readPatches (const juce::MemoryBlock& file, size_t blockLength);
     static juce::MemoryBlock favourites (const std::vector<VdlEffect*>& effects);
 
     // The file cut into blocks of blockLength from offset 0, a shorter last one padded with zeros.

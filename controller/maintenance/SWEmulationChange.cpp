@@ -9,6 +9,7 @@
 #include "protocol/support/AppUtils.h"
 #include "protocol/support/DebugLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -21,6 +22,7 @@ const std::string emulationBackupPrefix = "_Emulation_Backup_";
 const std::string metadataBackupPrefix = "_Metadata_Backup_";
 const std::string modelFileName = "MODEL.VSP";
 constexpr int pollMs = 50;
+constexpr int maxBackupNames = 99; // dated backup names tried within one minute
 } // namespace
 
 void SW::changeEmulation (int modelId, bool backup)
@@ -50,6 +52,10 @@ void SW::runEmulationChange (int modelId, bool backup)
         debugLog ("ERROR: emulation not found!\n");
         return;
     }
+    // Without backup, the memory goes unsaved under the model's name: it is kept under one of
+    // its own first, and stays on the device when that fails.
+    if (! backup && ! saveMemoryBeforeReplacing (current->modelName))
+        return;
     OperationWatch::Scope operation (operations);
     setState (DeviceState::Unloading);
     debugLog ("Changing emulation from %s to %s\n", current->modelName.c_str(), target->modelName.c_str());
@@ -78,13 +84,42 @@ void SW::waitForPendingFxWrites()
     }
 }
 
+juce::MemoryBlock SW::patchMemoryBackup()
+{
+    std::lock_guard<std::recursive_mutex> guard (dataLock);
+    return EmulationBackup::patchBlocks (patchBank.patches, patchBank.patchDataLength);
+}
+
+bool SW::saveMemoryBeforeReplacing (const std::string& modelName)
+{
+    auto patches = patchMemoryBackup();
+    if (patches.isEmpty())
+    {
+        debugLog ("No patches to keep before the patch memory is replaced\n");
+        return true;
+    }
+    // Dated like the pool's backups; a name taken already (a second change within the minute)
+    // is never written over.
+    const auto stem = emulationBackupPrefix + modelName + "_before_"
+                      + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H_%M").toStdString();
+    auto name = stem;
+    for (int n = 2; Cache::Exists (name, Cache::ContentType::PatchBackup) && n <= maxBackupNames; ++n)
+        name = stem + "_" + std::to_string (n);
+    const auto file = Cache::GetFile (name, Cache::ContentType::PatchBackup);
+    const bool saved = ! Cache::Exists (name, Cache::ContentType::PatchBackup)
+                       && Cache::Save (name, patches, Cache::ContentType::PatchBackup);
+    const auto path = file.getFullPathName().toStdString();
+    if (saved)
+        debugLog ("The patch memory was kept as %s\n", path.c_str());
+    else
+        debugLog ("ERROR writing emulation backup: %s: the patch memory is not replaced\n", path.c_str());
+    notifyAll ([path, saved] (StrumwellDeviceDelegate& d) { d.patchMemoryKept (path, saved); });
+    return saved;
+}
+
 void SW::saveEmulationBackups (const std::string& modelName)
 {
-    juce::MemoryBlock patches;
-    {
-        std::lock_guard<std::recursive_mutex> guard (dataLock);
-        patches = EmulationBackup::patchBlocks (patchBank.patches, patchBank.patchDataLength);
-    }
+    auto patches = patchMemoryBackup();
     // The device's memory is overwritten next: without its backup on disk, nothing goes ahead.
     if (! Cache::Save (emulationBackupPrefix + modelName, patches, Cache::ContentType::PatchBackup))
         failWith ("ERROR writing emulation backup: " + emulationBackupPrefix + modelName);
@@ -148,7 +183,7 @@ void SW::emulationChangeSteps (const EmulatableModel& current, const EmulatableM
     executeUnchecked (ids::patchInfo);
     executeUnchecked (ids::supportVdl);
     executeUnchecked (ids::supportPatch);
-    loadPatchFile (patchFile);
+    auto keptSlots = loadPatchFile (patchFile);
 
     std::vector<DevicePatch> patches;
     {
@@ -157,7 +192,11 @@ void SW::emulationChangeSteps (const EmulatableModel& current, const EmulatableM
     }
     for (auto& patch : patches)
         if (! WritePatch (&patch, false, false, false, true))
+        {
             debugLog ("Patch %d is not written: the device cannot run it\n", (int) patch.number);
+            keptSlots.push_back ((unsigned) patch.number);
+        }
+    readKeptSlots (keptSlots);
 
     setEnabled (true);
     executeUnchecked (ids::fxParamInfo);
@@ -178,7 +217,7 @@ void SW::emulationChangeSteps (const EmulatableModel& current, const EmulatableM
     dropModelPictures();
 }
 
-void SW::loadPatchFile (const juce::File& file)
+std::vector<unsigned> SW::loadPatchFile (const juce::File& file)
 {
     juce::MemoryBlock data;
     if (! file.loadFileAsData (data))
@@ -189,23 +228,58 @@ void SW::loadPatchFile (const juce::File& file)
         length = patchBank.patchDataLength;
     }
     if (data.isEmpty() || length == 0)
-        return;
+        return {};
 
-    const auto blocks = EmulationBackup::cutBlocks (data, length);
-    std::vector<DevicePatch> parsed;
-    for (size_t i = 0; i < blocks.size(); ++i)
+    // Each block goes back to its own slot: one that is not there to restore leaves that slot
+    // as the device holds it, and no later patch moves.
+    std::vector<DevicePatch> restored;
+    std::vector<unsigned> kept;
+    for (auto& slot : EmulationBackup::readPatches (data, length))
     {
-        DevicePatch patch;
-        if (! parsePatch (blocks[i], patch))
+        const auto index = (unsigned) slot.patch.number;
+        if (slot.state == EmulationBackup::Slot::State::restored)
         {
-            debugLog ("ERROR parsing patch data %d (out of %d)\n", (int) i, (int) (data.getSize() / length));
+            restored.push_back (std::move (slot.patch));
             continue;
         }
-        patch.number = (int32_t) parsed.size();
-        parsed.push_back (std::move (patch));
+        if (slot.state == EmulationBackup::Slot::State::unreadable)
+            debugLog ("ERROR parsing patch data %d (out of %d)\n", (int) index, (int) (data.getSize() / length));
+        else
+            debugLog ("Patch %d was not backed up: its slot keeps what the device holds\n", (int) index);
+        kept.push_back (index);
     }
     std::lock_guard<std::recursive_mutex> guard (dataLock);
-    patchBank.patches = std::move (parsed);
+    patchBank.patches = std::move (restored);
+    return kept;
+}
+
+void SW::readKeptSlots (std::vector<unsigned> slots)
+{
+    PatchBank layout;
+    {
+        std::lock_guard<std::recursive_mutex> guard (dataLock);
+        layout.patchCount = patchBank.patchCount;
+        layout.patchesPerBank = patchBank.patchesPerBank;
+        layout.patchesPerRow = patchBank.patchesPerRow;
+    }
+    std::sort (slots.begin(), slots.end());
+    slots.erase (std::unique (slots.begin(), slots.end()), slots.end());
+    for (const auto slot : slots)
+    {
+        if (slot >= layout.patchCount)
+            continue; // beyond the device's memory: nothing there to list
+        {
+            // A patch the device would not take is listed as the device holds it.
+            std::lock_guard<std::recursive_mutex> guard (dataLock);
+            auto& list = patchBank.patches;
+            list.erase (std::remove_if (list.begin(), list.end(), [slot] (const DevicePatch& p) { return p.number == (int32_t) slot; }),
+                        list.end());
+        }
+        loadPatchSlot (layout, slot);
+    }
+    std::lock_guard<std::recursive_mutex> guard (dataLock);
+    std::stable_sort (patchBank.patches.begin(), patchBank.patches.end(),
+                      [] (const DevicePatch& a, const DevicePatch& b) { return a.number < b.number; });
 }
 
 std::vector<VdlEffect*> SW::restoreFavourites (const std::string& modelName)

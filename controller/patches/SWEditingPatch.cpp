@@ -138,27 +138,30 @@ void SW::loadAllPatches()
         layout.patchesPerRow = patchBank.patchesPerRow;
     }
     for (unsigned slot = 0; slot < layout.patchCount; ++slot)
+        loadPatchSlot (layout, slot);
+}
+
+void SW::loadPatchSlot (const PatchBank& layout, unsigned slot)
+{
+    int bank = 0, column = 0;
+    unsigned row = 0;
+    if (! layout.getLocation (slot, &bank, &row, &column))
+        return;
+    CommandRequest request;
+    request.id = patchLoad;
+    const unsigned parts[3] { (unsigned) bank, row, (unsigned) column };
+    for (size_t k = 0; k < 3; ++k)
     {
-        int bank = 0, column = 0;
-        unsigned row = 0;
-        if (! layout.getLocation (slot, &bank, &row, &column))
-            continue;
-        CommandRequest request;
-        request.id = patchLoad;
-        const unsigned parts[3] { (unsigned) bank, row, (unsigned) column };
-        for (size_t k = 0; k < 3; ++k)
-        {
-            request.params[2 * k] = (uint8_t) (parts[k] & 0x7F);
-            request.params[2 * k + 1] = (uint8_t) ((parts[k] >> 7) & 0x7F);
-        }
-        request.noCoalesce = true;
-        request.callerNumber = (int32_t) slot; // the answer must name this slot
-        // A dump of another slot took this run's place (the device's own, or a late one): the
-        // slot is asked for once more, and a second such answer fails the load.
-        if (! execute (request)->workFlag)
-            continue;
-        if (execute (request)->workFlag)
-            failWith ("ERROR loading patch " + std::to_string (slot) + ": the device answered for another slot");
+        request.params[2 * k] = (uint8_t) (parts[k] & 0x7F);
+        request.params[2 * k + 1] = (uint8_t) ((parts[k] >> 7) & 0x7F);
     }
+    request.noCoalesce = true;
+    request.callerNumber = (int32_t) slot; // the answer must name this slot
+    // A dump of another slot took this run's place (the device's own, or a late one): the
+    // slot is asked for once more, and a second such answer fails the load.
+    if (! execute (request)->workFlag)
+        return;
+    if (execute (request)->workFlag)
+        failWith ("ERROR loading patch " + std::to_string (slot) + ": the device answered for another slot");
 }
 

@@ -1,6 +1,6 @@
 // The emulation change reads back the backups it wrote, from the user's folders: the patch file
 // cut into blocks of any length, and the favourites file of 8-byte records. Neither may be read
-// beyond its end, and each block is exactly the length asked for.
+// beyond its end, each block is exactly the length asked for, and each keeps its own slot.
 #include "FuzzTarget.h"
 #include "controller/maintenance/EmulationBackup.h"
 #include "protocol/patch/PatchBlock.h"
@@ -20,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fuzzCheck (block.getSize() == length, "a block has the length asked for");
         DevicePatch patch;
         parsePatch (block, patch);
+    }
+
+    const auto slots = EmulationBackup::readPatches (file, length);
+    fuzzCheck (slots.size() == blocks.size(), "one slot per block");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        fuzzCheck (slots[i].patch.number == (int32_t) i, "a block keeps its slot");
+        const bool restored = slots[i].state == EmulationBackup::Slot::State::restored;
+        fuzzCheck (restored == (slots[i].patch.rawBlock != nullptr), "only a restored slot has a block");
     }
 
     const auto records = EmulationBackup::parseFavourites (file);

@@ -32,6 +32,10 @@ public:
     {
         record ("firmware:" + std::to_string (stage) + ":" + std::to_string ((int) (fraction * 100.0f)));
     }
+    void patchMemoryKept (std::string path, bool saved) override
+    {
+        record (std::string ("memoryKept:") + (saved ? "1:" : "0:") + path);
+    }
 
     std::vector<std::string> events() const;
     int count (const std::string& event) const;

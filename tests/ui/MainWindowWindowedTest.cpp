@@ -256,6 +256,24 @@ TEST (MainWindowWindowed, MessagesReplaceEachOtherAndComeFromAnyThread)
     strumwell::test::saveSharedWindowPicture ("message-storage-full");
     closeAll();
 
+    // The patch memory kept before an emulation change without backup, or not kept.
+    const std::string kept = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                 .getChildFile ("VEXO Strumwell/TRX-5PatchBackup/cache/_Emulation_Backup_VX-20IR_before_20261227_09_30")
+                                 .getFullPathName()
+                                 .toStdString();
+    for (const bool saved : { true, false })
+    {
+        std::thread notifier ([&] { content().patchMemoryKept (kept, saved); });
+        notifier.join();
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            return shownMessage() != nullptr && shownMessage()->getMessage().contains (juce::String (kept))
+                   && shownMessage()->getMessage().contains ("not replaced") != saved;
+        }, 3000)) << saved;
+        EXPECT_EQ (shownMessage()->getHeight(), 184);
+        strumwell::test::saveSharedWindowPicture (saved ? "message-memory-kept" : "message-memory-not-kept");
+    }
+    closeAll();
+
     // The wait dialog of an effect upgrade goes when the link settles, whatever ends it.
     auto* sw = SW::getInstance();
     for (const auto end : { DeviceState::Connected, DeviceState::Error })

@@ -40,6 +40,31 @@ TEST (EmulationBackup, PatchBlocksCarryTheirNamesAtTheBackupLengthAndLeaveThePat
     EXPECT_EQ (static_cast<const uint8_t*> (blocks[0].getData())[255], 0) << "filled up with zeros";
 }
 
+TEST (EmulationBackup, APatchNotReadIsAZeroBlockAndEachBlockIsReadForItsOwnSlot)
+{
+    DevicePatch unread; // listed, its block never read from the device
+    unread.number = 1;
+    const auto file = EmulationBackup::patchBlocks ({ patchNamed ("First", 200), unread, patchNamed ("Third", 200) }, 256);
+    ASSERT_EQ (file.getSize(), 768u);
+    juce::MemoryBlock withJunk (file);
+    withJunk.append ("JUNK", 4); // a fourth block, padded: not a patch
+
+    const auto slots = EmulationBackup::readPatches (withJunk, 256);
+    using State = EmulationBackup::Slot::State;
+    ASSERT_EQ (slots.size(), 4u);
+    const std::vector<std::pair<State, std::string>> expected {
+        { State::restored, "First" }, { State::notBackedUp, "" }, { State::restored, "Third" }, { State::unreadable, "" }
+    };
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (slots[i].state, expected[i].first);
+        EXPECT_EQ (slots[i].patch.name, expected[i].second);
+        EXPECT_EQ (slots[i].patch.number, (int) i) << "numbered with its slot";
+    }
+    EXPECT_TRUE (EmulationBackup::readPatches (file, 0).empty());
+}
+
 TEST (EmulationBackup, CuttingPadsTheLastBlockAndAZeroLengthGivesNone)
 {
     const juce::MemoryBlock file ("abcdefghij", 10);

@@ -2,11 +2,15 @@
 
 #include "online/Cache.h"
 #include "online/ServerConnection.h"
+#include "protocol/patch/PatchBlock.h"
+#include "protocol/support/CheckedFileWriter.h"
 #include "sim/files/DeviceFileSystem.h"
 #include "support/PatchBlockBuilder.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 using strumwell::test::ConnectFixture;
 using strumwell::test::PatchBlockBuilder;
@@ -23,6 +27,16 @@ juce::File backupFile (const std::string& kind, const std::string& model, Cache:
     return Cache::GetFile (kind + model, type);
 }
 
+// The patch memories kept before a change without backup, oldest name first.
+juce::Array<juce::File> keptMemories()
+{
+    auto files = backupFile ("_Emulation_Backup_", "VX-20IR")
+                     .getParentDirectory()
+                     .findChildFiles (juce::File::findFiles, false, "_Emulation_Backup_*_before_*");
+    files.sort();
+    return files;
+}
+
 // Backups live in the process's one home: each test starts without any.
 void removeBackups()
 {
@@ -30,7 +44,72 @@ void removeBackups()
         for (const auto* kind : { "_Emulation_Backup_", "_Metadata_Backup_" })
             for (auto type : { Cache::ContentType::PatchBackup, Cache::ContentType::SW3Data })
                 backupFile (kind, model, type).deleteRecursively();
+    for (const auto& file : keptMemories())
+        file.deleteFile();
 }
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+juce::MemoryBlock joined (const std::vector<std::vector<uint8_t>>& blocks)
+{
+    juce::MemoryBlock out;
+    for (const auto& b : blocks)
+        out.append (b.data(), b.size());
+    return out;
+}
+
+// Standard blocks with these names, each padded to the length.
+juce::MemoryBlock namedBlocks (const std::string& prefix, int count, size_t length)
+{
+    juce::MemoryBlock out;
+    for (int i = 0; i < count; ++i)
+    {
+        auto block = PatchBlockBuilder::standard().name (prefix + std::to_string (i)).build();
+        block.ensureSize (length, true);
+        out.append (block.getData(), length);
+    }
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> split (const juce::MemoryBlock& file, size_t length)
+{
+    std::vector<std::vector<uint8_t>> blocks;
+    const auto* bytes = static_cast<const uint8_t*> (file.getData());
+    for (size_t at = 0; at + length <= file.getSize(); at += length)
+        blocks.emplace_back (bytes + at, bytes + at + length);
+    return blocks;
+}
+
+std::string recorded (strumwell::test::RecordingDelegate& delegate, const std::string& prefix)
+{
+    for (const auto& e : delegate.events())
+        if (e.rfind (prefix, 0) == 0)
+            return e;
+    return {};
+}
+
+// Fails the checked writer's rename of a kept patch memory, and nothing else.
+struct FailingMemoryKeep
+{
+    FailingMemoryKeep()
+    {
+        const auto folder = backupFile ("_Emulation_Backup_", "VX-20IR").getParentDirectory();
+        CheckedFileWriter::setFaultHook ([folder] (CheckedFileWriter::Step step) {
+            if (step != CheckedFileWriter::Step::rename)
+                return true;
+            for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*_before_*"))
+                if (CheckedFileWriter::isTemporaryName (f.getFileName()))
+                    return false;
+            return true;
+        });
+    }
+    ~FailingMemoryKeep() { CheckedFileWriter::setFaultHook ({}); }
+};
 
 std::vector<std::string> patchNames (SW& sw)
 {
@@ -105,6 +184,25 @@ struct EmulationFixture : ConnectFixture
             slots.push_back (device().getPatches().memory.getSlot (i));
         return slots;
     }
+
+    // The names the device's slots hold, "?" for a block that does not parse.
+    std::vector<std::string> deviceNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& slot : deviceSlots())
+        {
+            DevicePatch patch;
+            names.push_back (parsePatch (juce::MemoryBlock (slot.data(), slot.size()), patch) ? patch.name : "?");
+        }
+        return names;
+    }
+
+    void setEmulationCheck (uint8_t value)
+    {
+        auto values = device().getRecord().get();
+        values.emulationCheck = value;
+        device().getRecord().set (values);
+    }
 };
 } // namespace
 
@@ -170,9 +268,13 @@ TEST (EmulationChange, ABackupInTheOtherFolderIsTakenWhenThereIsNoneInTheFirst)
     EXPECT_EQ (patchNames (f.sw()), (std::vector<std::string> { "0:Old set" }));
 }
 
-TEST (EmulationChange, ABlockThatDoesNotParseIsSkippedAndTheNextOnesNumberedOn)
+TEST (EmulationChange, ABlockThatDoesNotParseLeavesItsSlotAsTheDeviceHoldsItAndNoPatchMoves)
 {
     EmulationFixture f;
+    // What the device holds as VX-10 before the restore.
+    auto memory = *f.device().getModelChange().getModelMemory ((uint32_t) vx10);
+    memory.blocks = split (namedBlocks ("Dev ", 10, 256), 256);
+    f.device().getModelChange().setModelMemory ((uint32_t) vx10, memory);
     f.connect();
     // VX-10's initial patches, with its third block broken.
     juce::ZipFile zip (juce::File (fixtureRoot + "/archive/STRUMWELL/TRX/patches/bad/VX10_AllPatch_block2.zip"));
@@ -184,9 +286,15 @@ TEST (EmulationChange, ABlockThatDoesNotParseIsSkippedAndTheNextOnesNumberedOn)
 
     ASSERT_EQ (f.change (vx10, true), DeviceState::Connected);
     EXPECT_TRUE (f.logged ("ERROR parsing patch data 2 (out of 10)"));
-    const std::vector<std::string> expected { "0:VX10 P01", "1:VX10 P02", "2:VX10 P04", "3:VX10 P05", "4:VX10 P06",
-                                              "5:VX10 P07", "6:VX10 P08", "7:VX10 P09", "8:VX10 P10" };
-    EXPECT_EQ (patchNames (f.sw()), expected) << "the fourth block becomes patch 2";
+    const std::vector<std::string> expected { "VX10 P01", "VX10 P02", "Dev 2",    "VX10 P04", "VX10 P05",
+                                              "VX10 P06", "VX10 P07", "VX10 P08", "VX10 P09", "VX10 P10" };
+    EXPECT_EQ (f.deviceNames(), expected) << "every other slot where it was";
+    EXPECT_EQ (f.device().getPatches().memory.getSlot (2), memory.blocks[2]) << "the bad slot as the device held it";
+    EXPECT_EQ (f.device().getPatches().memory.getWrittenSlots(), (std::vector<unsigned> { 0, 1, 3, 4, 5, 6, 7, 8, 9 }));
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < expected.size(); ++i)
+        listed.push_back (std::to_string (i) + ":" + expected[i]);
+    EXPECT_EQ (patchNames (f.sw()), listed) << "the list shows what the device holds, slot by slot";
 
     // The good archive back for the tests after this one.
     juce::ZipFile good (juce::File (fixtureRoot + "/archive/STRUMWELL/TRX/patches/VX10_AllPatch.zip"));
@@ -194,6 +302,53 @@ TEST (EmulationChange, ABlockThatDoesNotParseIsSkippedAndTheNextOnesNumberedOn)
     juce::MemoryBlock goodPatches;
     goodIn->readIntoMemoryBlock (goodPatches);
     EXPECT_TRUE (Cache::Save ("VX10_AllPatch.bin", goodPatches, Cache::ContentType::AppData));
+}
+
+TEST (EmulationChange, APatchNotReadIsNotBackedUpAndItsSlotIsNotWrittenBack)
+{
+    EmulationFixture f;
+    auto blocks = ConnectFixture::standardBlocks (10);
+    blocks[4] = { 'J', 'U', 'N', 'K', 1, 2, 3 }; // the controller cannot read it
+    f.device().getPatches().memory.load (f.device().getPatches().memory.getLayout(), blocks);
+    const auto before = f.deviceSlots();
+    f.connect();
+
+    ASSERT_EQ (f.change (vx10, true), DeviceState::Connected);
+    const auto backup = split (bytesOf (backupFile ("_Emulation_Backup_", "VX-20IR")), 512);
+    ASSERT_EQ (backup.size(), 10u);
+    EXPECT_EQ (backup[4], std::vector<uint8_t> (512, 0)) << "marked as not backed up";
+
+    ASSERT_EQ (f.change (vx20, true), DeviceState::Connected);
+    EXPECT_TRUE (f.logged ("Patch 4 was not backed up: its slot keeps what the device holds"));
+    EXPECT_EQ (f.device().getPatches().memory.getWrittenSlots(), (std::vector<unsigned> { 0, 1, 2, 3, 5, 6, 7, 8, 9 }))
+        << "no zero block written back";
+    EXPECT_EQ (f.deviceSlots(), before) << "every slot as it was";
+    std::vector<int> numbers;
+    {
+        std::lock_guard<std::recursive_mutex> guard (f.sw().getDataLock());
+        for (const auto& p : f.sw().getPatchList())
+            numbers.push_back (p.number);
+    }
+    EXPECT_EQ (numbers, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+}
+
+TEST (EmulationChange, APatchTheDeviceCannotRunIsListedAsTheDeviceHoldsItsSlot)
+{
+    EmulationFixture f;
+    auto memory = *f.device().getModelChange().getModelMemory ((uint32_t) vx10);
+    memory.blocks = split (namedBlocks ("Dev ", 10, 256), 256);
+    f.device().getModelChange().setModelMemory ((uint32_t) vx10, memory);
+    f.connect();
+    auto backup = namedBlocks ("Saved ", 3, 256);
+    auto alien = PatchBlockBuilder::standard().name ("Alien").generation (0).build(); // no generation of this device
+    alien.ensureSize (256, true);
+    backup.copyFrom (alien.getData(), 256, 256);
+    ASSERT_TRUE (Cache::Save ("_Emulation_Backup_VX-10", backup, Cache::ContentType::PatchBackup));
+
+    ASSERT_EQ (f.change (vx10, true), DeviceState::Connected);
+    EXPECT_TRUE (f.logged ("Patch 1 is not written: the device cannot run it"));
+    EXPECT_EQ (f.device().getPatches().memory.getWrittenSlots(), (std::vector<unsigned> { 0, 2 }));
+    EXPECT_EQ (patchNames (f.sw()), (std::vector<std::string> { "0:Saved 0", "1:Dev 1", "2:Saved 2" }));
 }
 
 TEST (EmulationChange, FailuresEndInErrorWithTheNotificationsOnAndTheBackupsKept)
@@ -297,9 +452,7 @@ TEST (EmulationChange, ASecondChangeOrAnInitialisationWhileOneRunsIsRefused)
 TEST (EmulationChange, ASubCheckAnsweringOneAtConnectAppliesTheModelAgainWithoutBackup)
 {
     EmulationFixture f;
-    auto values = f.device().getRecord().get();
-    values.emulationCheck = 1;
-    f.device().getRecord().set (values);
+    f.setEmulationCheck (1);
     f.startServer();
     ASSERT_TRUE (f.startAndWaitFor (DeviceState::Connected));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return f.logged ("Changing emulation from VX-20IR to VX-20IR"); }));
@@ -308,6 +461,67 @@ TEST (EmulationChange, ASubCheckAnsweringOneAtConnectAppliesTheModelAgainWithout
     EXPECT_EQ (f.device().getModelChange().changes(), (std::vector<uint32_t> { (uint32_t) vx20 }));
     EXPECT_FALSE (backupFile ("_Emulation_Backup_", "VX-20IR").exists()) << "no backup";
     EXPECT_EQ (patchNames (f.sw()), numbered ("VX20 P", 1, 10, 2)) << "the model's initial patches";
+}
+
+TEST (EmulationChange, OutOfOrderAtConnectTheMemoryIsKeptFirstAndRestoresByteForByte)
+{
+    EmulationFixture f;
+    auto earlier = namedBlocks ("Saved ", 3, 512);
+    ASSERT_TRUE (Cache::Save ("_Emulation_Backup_VX-20IR", earlier, Cache::ContentType::PatchBackup));
+    const auto before = f.deviceSlots();
+    f.setEmulationCheck (1);
+    f.startServer();
+    ASSERT_TRUE (f.startAndWaitFor (DeviceState::Connected));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return f.logged ("Changing emulation from VX-20IR to VX-20IR"); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! f.sw().isMaintenanceRunning(); }, 20000));
+    ASSERT_EQ (f.sw().getState(), DeviceState::Connected);
+
+    const auto kept = keptMemories();
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_TRUE (std::regex_match (kept[0].getFileName().toStdString(),
+                                   std::regex ("_Emulation_Backup_VX-20IR_before_[0-9]{8}_[0-9]{2}_[0-9]{2}")))
+        << kept[0].getFileName();
+    EXPECT_EQ (bytesOf (kept[0]), joined (before)) << "the old memory, slot by slot";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorded (f.delegate, "memoryKept:").empty(); }));
+    EXPECT_EQ (recorded (f.delegate, "memoryKept:"), "memoryKept:1:" + kept[0].getFullPathName().toStdString());
+    EXPECT_EQ (bytesOf (backupFile ("_Emulation_Backup_", "VX-20IR")), earlier) << "the earlier backup untouched";
+    EXPECT_EQ (patchNames (f.sw())[0], "0:Saved 0") << "and restored";
+
+    // Restored the way any backup is: as the model's, by a change.
+    const auto keptBytes = bytesOf (kept[0]);
+    ASSERT_TRUE (kept[0].copyFileTo (backupFile ("_Emulation_Backup_", "VX-20IR")));
+    ASSERT_EQ (f.change (vx20, false), DeviceState::Connected);
+    EXPECT_EQ (f.deviceSlots(), before) << "byte for byte";
+    const auto both = keptMemories();
+    ASSERT_EQ (both.size(), 2) << "a second keep, within the minute too, takes a name of its own";
+    EXPECT_EQ (both[0], kept[0]);
+    EXPECT_EQ (bytesOf (both[0]), keptBytes) << "the first is not written over";
+}
+
+TEST (EmulationChange, WhenTheMemoryCannotBeKeptItIsNotReplacedAndTheUserIsTold)
+{
+    EmulationFixture f;
+    auto earlier = namedBlocks ("Saved ", 3, 512);
+    ASSERT_TRUE (Cache::Save ("_Emulation_Backup_VX-20IR", earlier, Cache::ContentType::PatchBackup));
+    const auto before = f.deviceSlots();
+    f.setEmulationCheck (1);
+    FailingMemoryKeep failing;
+    f.startServer();
+    ASSERT_TRUE (f.startAndWaitFor (DeviceState::Connected));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return f.logged ("the patch memory is not replaced"); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! f.sw().isMaintenanceRunning(); }, 20000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorded (f.delegate, "memoryKept:").empty(); }));
+
+    EXPECT_EQ (f.sw().getState(), DeviceState::Connected) << "the device stays as it is, usable";
+    EXPECT_FALSE (f.logged ("Changing emulation"));
+    EXPECT_TRUE (f.device().getModelChange().changes().empty());
+    EXPECT_EQ (f.sent ({ 0x58, 0x04 }), 0) << "no Emulation Model Sub Ready";
+    EXPECT_EQ (f.deviceSlots(), before);
+    EXPECT_EQ (patchNames (f.sw()), numbered ("Patch ", 0, 10)) << "the list as the device holds it";
+    EXPECT_EQ (recorded (f.delegate, "memoryKept:").rfind ("memoryKept:0:", 0), 0u) << "told";
+    EXPECT_NE (recorded (f.delegate, "memoryKept:").find ("_Emulation_Backup_VX-20IR_before_"), std::string::npos);
+    EXPECT_TRUE (keptMemories().isEmpty()) << "no partial file left";
+    EXPECT_EQ (bytesOf (backupFile ("_Emulation_Backup_", "VX-20IR")), earlier);
 }
 
 TEST (EmulationChange, AnEmptyBackupIsTakenAndGivesAnEmptyPatchList)
