@@ -47,6 +47,7 @@ public:
     void effectListChanged() override;
     void effectsUpgraded (std::vector<UpgradedEffect> effects) override;
     void storageFull (int kind) override;
+    void effectListRecovered (int outcome) override;
 
     // Online-service notifications.
     void serverInfoReceived() override;
