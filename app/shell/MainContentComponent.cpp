@@ -308,6 +308,19 @@ void MainContentComponent::patchMemoryKept (std::string path, bool saved)
                      TRANS ("Error"), 184);
 }
 
+void MainContentComponent::effectListRecovered (int outcome)
+{
+    if (outcome == 0)
+        showMessage (TRANS ("The device had lost its effect list. The copy Strumwell kept has been written back to the device."),
+                     TRANS ("Effect List"), 124);
+    else if (outcome == 1)
+        showMessage (TRANS ("The device had lost its effect list. The copy Strumwell kept was not written back, because some of its effects are no longer on the device. The effects the device lists are shown."),
+                     TRANS ("Effect List"), 164);
+    else if (outcome == 2)
+        showMessage (TRANS ("The device has no effect list, and Strumwell kept no copy of one for this model. No effects of the device are shown."),
+                     TRANS ("Effect List"), 124);
+}
+
 void MainContentComponent::serverInfoReceived()
 {
     // Started from the message thread: the link's first presence check runs there.

@@ -48,6 +48,7 @@ public:
     void effectsUpgraded (std::vector<UpgradedEffect> effects) override;
     void storageFull (int kind) override;
     void patchMemoryKept (std::string path, bool saved) override;
+    void effectListRecovered (int outcome) override;
 
     // Online-service notifications.
     void serverInfoReceived() override;

@@ -461,6 +461,28 @@ private:
     std::atomic<bool> effectsComplete { false };
     int fxWritePauseMs = 100;
 
+    // The effect list the device last confirmed (controller/effects/SWKeptEffectList.cpp): a
+    // failed list write goes back to it, and a device that lost its list gets it back at
+    // connect from the copy kept per model on disk. All under fileWriteLock.
+    struct EffectWriteUndo
+    {
+        int availability = 2;
+        bool favorite = false;
+        bool wasOnDeviceList = false;
+        std::string deviceVersionText;
+    };
+    juce::MemoryBlock confirmedEffectList;
+    std::vector<std::string> copiedEffectFiles; // by the effect write running
+    bool effectListUnlinked = false;            // the effect write running reached the device's list
+    uint32_t effectListModelId() const;
+    void confirmEffectList (const juce::MemoryBlock& list);
+    juce::MemoryBlock takeDeviceEffectList();
+    bool restoreKeptEffectList (const juce::MemoryBlock& kept);
+    bool writeBackEffectList (const juce::MemoryBlock& list);
+    EffectWriteUndo effectWriteUndo (VdlEffect& effect);
+    void undoEffectWrite (VdlEffect& effect, FxCmd cmd, const EffectWriteUndo& undo);
+    bool deviceStillThere() const;
+
     // controller/link
     struct LinkTimings
     {
@@ -637,7 +659,11 @@ private:
 
     // Device files: the forms that run with transferLock held.
     using WriteRun = std::pair<CommandState, std::shared_ptr<const Command>>;
-    std::shared_ptr<const Command> readDeviceFileLocked (const std::string& deviceName, int timeoutMs);
+    // With `missing` given, a file the device says it does not have gives null and sets it.
+    std::shared_ptr<const Command> readDeviceFileLocked (const std::string& deviceName, int timeoutMs,
+                                                         bool* missing = nullptr);
+    // The "FFS Find" run; null when the device says it has no such file. Throws otherwise.
+    std::shared_ptr<const Command> findDeviceFileLocked (const std::string& deviceName);
     WriteRun runDeviceWrite (const std::string& name, bool unlinkFirst, bool ownsData,
                              std::shared_ptr<juce::MemoryBlock> data, int timeoutMs);
     [[noreturn]] void failDeviceWrite (const WriteRun& run);

@@ -32,6 +32,10 @@ public:
     // left, 4 tap mode entered, 5 tap mode left.
     virtual void hardwareModeEvent (int) {}
     virtual void storageFull (int) {}
+    // The device had no effect list, or one without records: 0 the copy kept for its model was
+    // written back; 1 it was not (a module it names is missing, or the write failed) and the
+    // device's own list is used; 2 there is no kept copy and the list is empty.
+    virtual void effectListRecovered (int) {}
     virtual void editorPageLeft() {}
     // 1 the device locked its own controls, 2 it released them.
     virtual void hardwareUiStateChanged (int) {}

@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int listReadTimeoutMs = 60000;
-
 // A name from the device's list that may become a local file name.
 bool usableModuleName (const std::string& name)
 {
@@ -37,8 +35,8 @@ void SW::getFxParamInfo (bool disableUi)
     if (disableUi)
         disableHwUi (true);
 
-    const auto read = readDeviceFileData (EffectListFile::deviceName, listReadTimeoutMs);
-    const juce::MemoryBlock bytes (read->workData);
+    // None on the device, or one without effects: the copy kept for the model may come back.
+    const auto bytes = takeDeviceEffectList();
     const auto records = parseEffectListFile (bytes);
     deviceEffectListFile = bytes;
 

@@ -113,14 +113,18 @@ std::vector<VdlEffect*> SW::writeVdlListLocked (const std::vector<VdlEffect*>& e
 
     try
     {
-        CommandRequest flush;
-        flush.id = FileSystemSteps::flushId;
-        flush.timeoutMs = flushTimeoutMs;
-        execute (flush);
-        CommandRequest space;
-        space.id = FileSystemSteps::spaceId;
-        space.timeoutMs = spaceTimeoutMs;
-        execute (space);
+        // A device that is gone is not waited for: its flush would only time out.
+        if (deviceStillThere())
+        {
+            CommandRequest flush;
+            flush.id = FileSystemSteps::flushId;
+            flush.timeoutMs = flushTimeoutMs;
+            execute (flush);
+            CommandRequest space;
+            space.id = FileSystemSteps::spaceId;
+            space.timeoutMs = spaceTimeoutMs;
+            execute (space);
+        }
         if (getState() != DeviceState::Unloading)
         {
             countFxUsage (false);
@@ -142,7 +146,23 @@ int SW::availabilityOf (const VdlEffect& effect) const
 
 bool SW::writeEffect (VdlEffect* effect, FxCmd cmd)
 {
-    return effect != nullptr && writeEffectLocked (*effect, cmd, false);
+    if (effect == nullptr)
+        return false;
+    // A write that fails anywhere goes back to the list the device confirmed: nothing claimed.
+    const auto undo = effectWriteUndo (*effect);
+    bool written = false;
+    try
+    {
+        written = writeEffectLocked (*effect, cmd, false);
+    }
+    catch (...)
+    {
+        undoEffectWrite (*effect, cmd, undo);
+        throw;
+    }
+    if (! written && (! copiedEffectFiles.empty() || effectListUnlinked || deviceEffectListFile != confirmedEffectList))
+        undoEffectWrite (*effect, cmd, undo);
+    return written;
 }
 
 bool SW::writeEffectLocked (VdlEffect& effect, FxCmd cmd, bool forceNewInstall)
@@ -202,18 +222,28 @@ bool SW::writeEffectLocked (VdlEffect& effect, FxCmd cmd, bool forceNewInstall)
     }
     if (cmd == FxCmd::Remove)
     {
-        {
-            std::lock_guard<std::mutex> guard (transferLock);
-            unlinkDeviceFile (effectFileName (record));
-            unlinkDeviceFile (effectBaseName (effect.fileName) + ".VIC");
-        }
-        bytes = static_cast<uint8_t*> (file.getData());
         bytes[place + (int64_t) DeviceEffectListEntry::installedByte] = 0;
         {
             std::lock_guard<std::recursive_mutex> guard (dataLock);
             effect.availability = 1;
         }
-        return writeEffectListFile (startingSize);
+        // The list first: a list that failed leaves the module where it was, and a module left
+        // over after the list is only space.
+        if (! writeEffectListFile (startingSize))
+            return false;
+        std::lock_guard<std::mutex> guard (transferLock);
+        for (const auto& name : { effectFileName (record), effectBaseName (effect.fileName) + ".VIC" })
+        {
+            try
+            {
+                unlinkDeviceFile (name);
+            }
+            catch (const std::exception& e)
+            {
+                debugLog ("The removed module's file %s stays on the device - %s\n", name.c_str(), e.what());
+            }
+        }
+        return true;
     }
 
     const auto plan = EffectListFile (file).planAdd ((size_t) place, effect.id, cmd == FxCmd::Upgrade, newInstall);
@@ -287,12 +317,14 @@ bool SW::copyEffectFiles (VdlEffect& effect, bool replace, bool restore)
             if (! companion.empty())
             {
                 pauseBeforeFileWrite();
+                copiedEffectFiles.push_back (companion);
                 if (! writeLocalFile (companion, source, 0))
                     return false;
             }
         }
     }
     pauseBeforeFileWrite();
+    copiedEffectFiles.push_back (makeEffectFileName (effect.fileName));
     if (! writeLocalFile (makeEffectFileName (effect.fileName), effect.localPath, 0))
         return false;
     std::lock_guard<std::recursive_mutex> guard (dataLock);
@@ -308,24 +340,23 @@ bool SW::writeEffectListFile (size_t startingSize)
         return false;
     }
     pauseBeforeFileWrite();
-    // Unlinked first (the device has no rename): a failed write leaves it with no list at all.
+    // Unlinked first (the device has no rename): from here a failure gives the old list back.
+    effectListUnlinked = true;
     try
     {
-        const auto run = writeDeviceFile (EffectListFile::deviceName, true, true,
-                                          std::make_shared<juce::MemoryBlock> (deviceEffectListFile), 0);
-        if (run != nullptr && run->workFlag)
+        if (! writeWholeFile (EffectListFile::deviceName, std::make_shared<juce::MemoryBlock> (deviceEffectListFile), 0))
         {
-            debugLog ("Error: the effect list %s was not written, out of space: the device has no list now\n",
-                      EffectListFile::deviceName);
+            debugLog ("Error: the effect list %s was not written, out of space\n", EffectListFile::deviceName);
             return false;
         }
     }
     catch (const std::exception& e)
     {
-        debugLog ("Error: the effect list %s was not written: the device has no list now - %s\n",
-                  EffectListFile::deviceName, e.what());
+        debugLog ("Error: the effect list %s was not written - %s\n", EffectListFile::deviceName, e.what());
         throw;
     }
+    effectListUnlinked = false;
+    confirmEffectList (deviceEffectListFile);
     return true;
 }
 

@@ -15,6 +15,7 @@ namespace answer = FileSystemAnswer;
 constexpr uint32_t closeStep = 4;
 constexpr uint32_t findNameAt = 14;
 constexpr uint32_t findSizeAt = 29;
+constexpr int fileNotFound = -6;
 } // namespace
 
 bool FileSystemSteps::received (FileSystemHost& host, Command& command, bool afterReply)
@@ -111,8 +112,13 @@ void FileSystemSteps::findReceived (FileSystemHost& host, Command& command, cons
 {
     if (answer::isStatus (reply))
     {
-        if (host.statusOf (reply, command) != 0)
-            command.fail(); // a missing file: the name stays empty, the size 0
+        const int status = host.statusOf (reply, command);
+        if (status != 0)
+        {
+            // The name stays empty, the size 0; the flag tells a missing file from a failure.
+            command.workFlag = status == fileNotFound;
+            command.fail();
+        }
         return;
     }
     if (! answer::isData (reply))

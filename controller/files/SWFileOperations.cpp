@@ -38,13 +38,18 @@ std::shared_ptr<const Command> SW::readDeviceFileData (const std::string& device
     return readDeviceFileLocked (deviceName, timeoutMs);
 }
 
-std::shared_ptr<const Command> SW::readDeviceFileLocked (const std::string& deviceName, int timeoutMs)
+std::shared_ptr<const Command> SW::readDeviceFileLocked (const std::string& deviceName, int timeoutMs, bool* missing)
 {
-    CommandRequest find;
-    find.id = FileSystemSteps::findId;
-    find.text = deviceName;
-    find.timeoutMs = findTimeoutMs;
-    const auto found = execute (find);
+    const auto found = findDeviceFileLocked (deviceName);
+    if (found == nullptr)
+    {
+        if (missing != nullptr)
+        {
+            *missing = true;
+            return nullptr;
+        }
+        failWith ("ERROR executing command : FFS Find - " + deviceName + " is not on the device");
+    }
 
     CommandRequest read;
     read.id = FileSystemSteps::readId;
@@ -57,6 +62,29 @@ std::shared_ptr<const Command> SW::readDeviceFileLocked (const std::string& devi
         return run.second;
     const auto ended = run.first == CommandState::Completed ? CommandState::Error : run.first;
     failWith ("ERROR executing command : FFS Read - " + Command::getStatusText ((int) ended));
+}
+
+std::shared_ptr<const Command> SW::findDeviceFileLocked (const std::string& deviceName)
+{
+    CommandRequest find;
+    find.id = FileSystemSteps::findId;
+    find.text = deviceName;
+    find.timeoutMs = findTimeoutMs;
+    // Not execute: a run that failed hands back whether the device said it has no such file.
+    const auto outcome = commandManager->enqueue (find);
+    const auto future = outcome->getFuture();
+    auto ended = CommandState::Timeout;
+    if (future.wait_for (std::chrono::milliseconds (findTimeoutMs)) == std::future_status::ready)
+        ended = future.get();
+    const auto run = outcome->getResult();
+    if (ended == CommandState::Completed && run != nullptr)
+        return run;
+    if (ended == CommandState::Error && run != nullptr && run->workFlag)
+        return nullptr;
+    std::string text = "ERROR executing command : FFS Find - " + Command::getStatusText ((int) ended);
+    if (run != nullptr && ! run->failureText.empty())
+        text += " - " + run->failureText;
+    failWith (text);
 }
 
 std::shared_ptr<const Command> SW::writeDeviceFile (const std::string& name, bool unlinkFirst, bool ownsData,

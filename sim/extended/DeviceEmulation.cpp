@@ -32,8 +32,11 @@ void DeviceEmulation::registerHandlers (SimulatedDevice& d)
         if (name == effectListName)
             if (auto bytes = files.store().read (name))
             {
+                // Only a device restarting as another model rebuilds its list; any other
+                // unlinked list is gone.
                 std::lock_guard<std::mutex> guard (lock);
-                unlinkedEffectList = std::move (bytes);
+                if (restarted)
+                    unlinkedEffectList = std::move (bytes);
             }
         return SimulatedDevice::Replies { fs::status (files.store().remove (name) ? 0 : fileNotFound) };
     });
@@ -42,6 +45,7 @@ void DeviceEmulation::registerHandlers (SimulatedDevice& d)
         {
             std::lock_guard<std::mutex> guard (lock);
             rebuilt.swap (unlinkedEffectList);
+            restarted = false;
         }
         if (rebuilt.has_value() && ! files.store().contains (effectListName))
             files.store().store (effectListName, std::move (*rebuilt), 0);
@@ -62,6 +66,7 @@ void DeviceEmulation::reset()
     }
     std::lock_guard<std::mutex> guard (lock);
     ++resetCount;
+    restarted = true;
     lastModel = model;
 }
 

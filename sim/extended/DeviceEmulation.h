@@ -11,8 +11,9 @@ class DeviceFileSystem;
 
 // How the simulated device becomes another model: on "Reset Machine" it reads the "MODEL.VSP"
 // it was sent (a text naming the model in a line "modelId=<hex>") and emulates that model; and
-// after its effect-list file "FLST_SEQ.VT2" was unlinked, the next "FFS Flush" rebuilds it as
-// it was. It counts its resets.
+// when its effect-list file "FLST_SEQ.VT2" is unlinked after such a reset, the next "FFS Flush"
+// rebuilds it as it was (an unlink at any other time leaves the device without its list). It
+// counts its resets.
 class DeviceEmulation
 {
 public:
@@ -33,5 +34,6 @@ private:
     mutable std::mutex lock;
     int resetCount = 0;
     std::optional<uint32_t> lastModel;
+    bool restarted = false; // a reset since the last flush
     std::optional<std::vector<uint8_t>> unlinkedEffectList; // kept until the flush rebuilds it
 };

@@ -29,6 +29,19 @@ void DeviceFileSystem::setFaults (const FileSystemFaults& newFaults)
     faults = newFaults;
 }
 
+FileSystemFaults DeviceFileSystem::faultsFor (const std::string& name) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return faults.onlyFile.empty() || faults.onlyFile == name ? faults : FileSystemFaults {};
+}
+
+void DeviceFileSystem::writeFaultFired()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    if (faults.once)
+        faults = {};
+}
+
 void DeviceFileSystem::silenceFired()
 {
     std::lock_guard<std::mutex> guard (lock);

@@ -27,6 +27,10 @@ public:
 
     FileSystemFaults getFaults() const;
     void setFaults (const FileSystemFaults& faults);
+    // The switches as they apply to the named file: none when they are for another one.
+    FileSystemFaults faultsFor (const std::string& name) const;
+    // A write fault was answered: a one-time set of switches turns off.
+    void writeFaultFired();
     // Clears a one-shot switch once it has fired.
     void silenceFired();
 

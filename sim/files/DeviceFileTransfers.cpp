@@ -67,8 +67,11 @@ DeviceFileTransfers::Replies DeviceFileTransfers::open (const Request& request)
     {
         if (name.empty())
             return { fs::status (badParameter) };
-        if (fileSystem.getFaults().outOfSpaceAtOpen)
+        if (fileSystem.faultsFor (name).outOfSpaceAtOpen)
+        {
+            fileSystem.writeFaultFired();
             return { fs::status (outOfSpace) };
+        }
         file.writing = true;
     }
     else
@@ -96,7 +99,7 @@ DeviceFileTransfers::OpenFile* DeviceFileTransfers::chunkTarget (uint32_t handle
         return nullptr;
     auto& file = it->second;
     ++file.chunks;
-    if (! file.silent && fileSystem.getFaults().silentChunk == file.chunks)
+    if (! file.silent && fileSystem.faultsFor (file.name).silentChunk == file.chunks)
     {
         file.silent = true;
         fileSystem.silenceFired();
@@ -168,15 +171,20 @@ DeviceFileTransfers::Replies DeviceFileTransfers::writeChunk (OpenFile& file, co
         return { fs::status (invalidFormat) };
 
     auto raw = DeviceCodec::unpack (std::vector<uint8_t> (body.begin() + 15, body.begin() + 15 + (long) packed));
-    const auto faults = fileSystem.getFaults();
-    if (faults.damagedChunk == file.chunks && ! raw.empty())
+    const auto faults = fileSystem.faultsFor (file.name);
+    const bool damaged = faults.damagedChunk == file.chunks && ! raw.empty();
+    if (damaged)
         raw[raw.size() / 2] ^= 0x01;
+    auto fault = [this] (int32_t status) {
+        fileSystem.writeFaultFired();
+        return Replies { fs::status (status) };
+    };
     if (raw.size() != n || DeviceCodec::crc (raw) != fs::readGroups (body, 15 + packed))
-        return { fs::status (crcError) };
+        return damaged ? fault (crcError) : Replies { fs::status (crcError) };
     if (faults.errorChunk == file.chunks)
-        return { fs::status (faults.errorStatus) };
+        return fault (faults.errorStatus);
     if (faults.outOfSpaceAfterChunks >= 0 && file.chunks > faults.outOfSpaceAfterChunks)
-        return { fs::status (outOfSpace) };
+        return fault (outOfSpace);
     if (! fileSystem.store().reserve (n))
         return { fs::status (outOfSpace) };
 

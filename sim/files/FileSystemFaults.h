@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Fault switches of the simulated file system. Chunks count from 1 within one open file.
 struct FileSystemFaults
@@ -12,4 +13,6 @@ struct FileSystemFaults
     int damagedChunk = 0;           // this write chunk arrives damaged: its CRC fails (-100)
     int silentChunk = 0;            // this read or write chunk gets no answer, nor does the rest of
                                     // its transfer; the switch then turns itself off
+    std::string onlyFile;           // the switches apply to this file only (empty: every file)
+    bool once = false;              // the switches turn themselves off once a write fault fired
 };

@@ -27,6 +27,7 @@ public:
     void editingPatchReset (DevicePatch*) override { record ("reset"); }
     void editorPageLeft() override { record ("editorLeft"); }
     void storageFull (int code) override { record ("storageFull:" + std::to_string (code)); }
+    void effectListRecovered (int code) override { record ("listRecovered:" + std::to_string (code)); }
     void rhythmLooperInfoReceived() override { record ("rhythmLooper"); }
     void firmwareUpdateProgress (int stage, float fraction) override
     {

@@ -274,6 +274,21 @@ TEST (MainWindowWindowed, MessagesReplaceEachOtherAndComeFromAnyThread)
     }
     closeAll();
 
+    // What the user hears of a lost effect list, one message per outcome.
+    for (const int outcome : { 0, 1, 2 })
+    {
+        std::thread told ([outcome] { content().effectListRecovered (outcome); });
+        told.join();
+        ASSERT_TRUE (runMessageLoopUntil ([] { return shownMessage() != nullptr && shownMessage()->getMessage().contains ("effect list"); }, 3000)) << outcome;
+        EXPECT_EQ (shownMessage()->getWidth(), 352);
+        if (outcome == 1)
+            strumwell::test::saveSharedWindowPicture ("message-effect-list-not-restored");
+        closeAll();
+    }
+    content().effectListRecovered (7);
+    runMessageLoopUntil ([] { return false; }, 200);
+    EXPECT_EQ (modalCount(), 0) << "an outcome it does not know is not shown";
+
     // The wait dialog of an effect upgrade goes when the link settles, whatever ends it.
     auto* sw = SW::getInstance();
     for (const auto end : { DeviceState::Connected, DeviceState::Error })

@@ -174,7 +174,8 @@ TEST_F (EffectListEdits, RemoveDeletesTheModuleAndItsVicCompanion)
     auto& a20Effect = *known[2];
     EXPECT_EQ (sw().writeVdlList ({ &a20Effect }, SW::FxCmd::Remove, true), 1);
     const auto unlinks = fileOperations ("unlink");
-    EXPECT_EQ (unlinks, (std::vector<std::string> { "unlink A20.VD2", "unlink A20.VIC", "unlink FLST_SEQ.VT2" }));
+    // The list first: a list write that fails leaves the module in place.
+    EXPECT_EQ (unlinks, (std::vector<std::string> { "unlink FLST_SEQ.VT2", "unlink A20.VD2", "unlink A20.VIC" }));
     EXPECT_FALSE (files().store().contains ("A20.VD2"));
     EXPECT_FALSE (files().store().contains ("A20.VIC"));
     EXPECT_EQ (a20Effect.availability, 1);
@@ -183,7 +184,7 @@ TEST_F (EffectListEdits, RemoveDeletesTheModuleAndItsVicCompanion)
     auto& a1Effect = *known[0];
     rig.device().clearReceived();
     EXPECT_EQ (sw().writeVdlList ({ &a1Effect }, SW::FxCmd::Remove, true), 1);
-    EXPECT_EQ (fileOperations ("unlink")[1], "unlink A1.VIC");
+    EXPECT_EQ (fileOperations ("unlink")[2], "unlink A1.VIC");
 }
 
 TEST_F (EffectListEdits, AFailedAddLeavesTheListAsItWas)

@@ -260,8 +260,12 @@ TEST_F (EffectSync, ReadingForAnEmulationChangeLeavesTheDevicesControlsLocked)
     EXPECT_EQ (sw().getDeviceEffects().snapshot(), (std::vector<VdlEffect*> { delay }));
 }
 
-TEST_F (EffectSync, AMissingListFileFailsTheRead)
+TEST_F (EffectSync, AMissingListFileIsReadAsAnEmptyListAndSaidSo)
 {
     files().store().remove (listName);
-    EXPECT_THROW (sw().getFxParamInfo (false), std::runtime_error);
+    delegate.clear();
+    EXPECT_NO_THROW (sw().getFxParamInfo (false));
+    EXPECT_TRUE (sw().getDeviceEffects().snapshot().empty());
+    EXPECT_TRUE (delegate.waitFor ("listRecovered:2")) << "no kept copy: the user hears the list is empty";
+    EXPECT_FALSE (files().store().contains (listName)) << "nothing was written";
 }
