@@ -434,8 +434,8 @@ private:
     enum class WriteStep { Ignore, Completed, Next };
     WriteStep writeStepOf (Command& command, const SysExMessage& reply, CommandState& runState);
     void selectionByteReceived (Command& command, const SysExMessage& reply, uint32_t firstReply);
-    // The editor's own selections: their echoes are not the device's, and an import they follow
-    // is never reset by them (setEditingPatchFromHw with keepsImport).
+    // A selection of patch `number` taken in; keepsImport: the editor's own, just after importing
+    // into it, which neither resets the import nor takes it as unedited (the dump that follows says).
     void takeSelection (unsigned number, bool keepsImport);
     bool selectEditorRequest (Command& command);
     bool paramEditRequest (Command& command);
