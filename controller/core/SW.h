@@ -7,6 +7,7 @@
 #include "controller/effects/DeviceEffectListEntry.h"
 #include "controller/files/TransferWatch.h"
 #include "controller/link/OperationWatch.h"
+#include "controller/patches/EditorSelections.h"
 #include "controller/tiles/ClipData.h"
 #include "controller/tiles/EffectInfo.h"
 #include "protocol/effects/VdlEffect.h"
@@ -435,6 +436,9 @@ private:
     enum class WriteStep { Ignore, Completed, Next };
     WriteStep writeStepOf (Command& command, const SysExMessage& reply, CommandState& runState);
     void selectionByteReceived (Command& command, const SysExMessage& reply, uint32_t firstReply);
+    // A selection of patch `number` taken in; keepsImport: the editor's own, just after importing
+    // into it, which neither resets the import nor takes it as unedited (the dump that follows says).
+    void takeSelection (unsigned number, bool keepsImport);
     bool selectEditorRequest (Command& command);
     bool paramEditRequest (Command& command);
     void editBufferAfterChange (const SysExMessage& reply, bool fromListener);
@@ -444,6 +448,8 @@ private:
     void globalDataReceived (const SysExMessage& reply);
     void editPatchDumpReceived (Command& command, const SysExMessage& reply);
     void displayParamsReceived (Command& command, const SysExMessage& reply);
+    // A unit's on/off state read from the display, with editingLock and then dataLock held.
+    void displayedOnOff (DevicePatch& patch, uint8_t unit, bool secondSlot, bool on);
     void requestDisplayParamsNow (uint8_t unit);
     void announceEvent (int code, int target);
 
@@ -652,6 +658,7 @@ private:
     bool completionClosed = false;               // under completionLock: the controller is going
     mutable std::mutex completionLock;
     std::atomic<int32_t> deviceSelectedPatch { -1 };
+    EditorSelections editorSelections; // what "Patch Select Editor" sent, for its echoes
 
     // Guards the identity texts, the capability records, the patch bank, the display table and
     // the IR and song lists. Never held across a command, a sleep or a notification.

@@ -42,7 +42,18 @@ void SW::selectEditingPatchNumber (int number, bool import, bool noSelect)
                 CommandRequest request;
                 request.id = selectEditor;
                 request.argument = number;
-                execute (request);
+                // Its echo may come late, after the dump below: known as the editor's own.
+                editorSelections.sent (number, import);
+                try
+                {
+                    execute (request);
+                }
+                catch (const std::exception&)
+                {
+                    editorSelections.ended (number, (int) request.timeoutMs);
+                    throw;
+                }
+                editorSelections.ended (number, (int) request.timeoutMs);
             }
             CommandRequest dump;
             dump.id = fxEditPatchDump;

@@ -9,6 +9,8 @@ void SW::displayParamsReceived (Command& command, const SysExMessage& reply)
     const auto records = DisplayParamReply::read (reply);
     DevicePatch* announce = nullptr;
     {
+        // The editing lock too: an on/off state read here may change the unedited copy.
+        std::lock_guard<std::mutex> editing (editingLock);
         std::lock_guard<std::recursive_mutex> guard (dataLock);
         auto* patch = const_cast<DevicePatch*> (editingPatchLocked());
         for (const auto& record : records)
@@ -51,11 +53,9 @@ void SW::displayParamsReceived (Command& command, const SysExMessage& reply)
                     if (unit < patch->unitParams.size())
                     {
                         SettledFlagGuard settling (editingPatchSettled);
-                        auto& entry = patch->unitParams[unit];
                         const bool secondSlot = record.slot < patch->slotEffectIds.size()
                                                 && patch->slotEffectIds[record.slot] == 1;
-                        (secondSlot ? entry.secondSlotActive : entry.active)
-                            = DisplayParamReply::onOffValueOf (record.text) != 0;
+                        displayedOnOff (*patch, unit, secondSlot, DisplayParamReply::onOffValueOf (record.text) != 0);
                     }
                 }
             }
@@ -65,4 +65,21 @@ void SW::displayParamsReceived (Command& command, const SysExMessage& reply)
     }
     if (announce != nullptr)
         notifyAll ([announce] (StrumwellDeviceDelegate& d) { d.effectDisplayChanged (announce); });
+}
+
+void SW::displayedOnOff (DevicePatch& patch, uint8_t unit, bool secondSlot, bool on)
+{
+    auto& field = secondSlot ? patch.unitParams[unit].secondSlotActive : patch.unitParams[unit].active;
+    // The display shows the patch as the device holds it: a state the user has not changed is
+    // part of the patch as loaded, in its unedited copy too, and never counts as an edit. One the
+    // user changed keeps counting against the copy. The copy is the same patch with the same chain.
+    auto& copy = uneditedCopy;
+    if (copy.slotCount != 0 && copy.number == patch.number && copy.slotEffectIds == patch.slotEffectIds
+        && unit < copy.unitParams.size() && copy.unitParams.size() == patch.unitParams.size())
+    {
+        auto& copied = secondSlot ? copy.unitParams[unit].secondSlotActive : copy.unitParams[unit].active;
+        if (copied == field)
+            copied = on;
+    }
+    field = on;
 }

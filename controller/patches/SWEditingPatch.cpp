@@ -27,6 +27,9 @@ void SW::requestDisplayParams (uint8_t unit, bool async, int delayMs)
     if (delayMs > 0)
         std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
     std::lock_guard<std::mutex> serialised (displayParamLock);
+    // The link may have gone meanwhile: a reconnect under way is not sent the old patch's reads.
+    if (getState() != DeviceState::Connected)
+        return;
     requestDisplayParamsNow (unit);
 }
 

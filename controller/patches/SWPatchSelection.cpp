@@ -49,25 +49,47 @@ void SW::selectionByteReceived (Command& command, const SysExMessage& reply, uin
         perRow = patchBank.patchesPerRow;
     }
     const auto& p = command.workParams;
-    setEditingPatchFromHw ((unsigned) perRow * ((unsigned) p[0] * 128u + p[1]) + p[2]);
+    const auto number = (unsigned) perRow * ((unsigned) p[0] * 128u + p[1]) + p[2];
 
     if ((int64_t) command.id == selectionListen)
     {
         // Ready for the device's next selection.
         command.status = (int) CommandState::Idle;
         command.replyIndex = 0;
+        if (editorSelections.takeEcho ((int) number))
+        {
+            // A late echo of the editor's own selection: the device holds what the editor chose,
+            // and the patch it imported or edited meanwhile stays.
+            deviceSelectedPatch = (int32_t) number;
+            debugLog ("Patch %d selected by the editor: its echo came late\n", (int) number);
+            return;
+        }
+        editorSelections.deviceSelected();
     }
+    if ((int64_t) command.id == selectEditor)
+        takeSelection (number, editorSelections.followsImport ((int) number));
+    else
+        setEditingPatchFromHw (number);
 }
 
 void SW::setEditingPatchFromHw (unsigned number)
 {
+    takeSelection (number, false);
+}
+
+void SW::takeSelection (unsigned number, bool keepsImport)
+{
     bool autoSave = false;
+    int uneditedNumber = -1;
     {
         std::lock_guard<std::recursive_mutex> guard (dataLock);
         autoSave = deviceData.autoSave;
+        uneditedNumber = uneditedCopy.slotCount != 0 ? uneditedCopy.number : -1;
     }
-    if (! autoSave)
-        ResetCurrentPatchToUnedited(); // the edits of the patch being left are dropped
+    // The edits of the patch being left are dropped; a patch just imported is no such edit.
+    const bool overImport = keepsImport && uneditedNumber == (int) number;
+    if (! autoSave && ! overImport)
+        ResetCurrentPatchToUnedited();
 
     int previous = -1;
     {
@@ -81,7 +103,9 @@ void SW::setEditingPatchFromHw (unsigned number)
 
     if (previous == (int) number)
     {
-        storeUneditedPatch();
+        // After an import the dump that follows tells whether the device holds it as stored.
+        if (! keepsImport)
+            storeUneditedPatch();
         return;
     }
     runOnControllerThread ([this] {

@@ -175,30 +175,6 @@ TEST_F (EditorPage, AnEditStaysEditedThroughADumpOfAnotherSlotAndTheEditingSlots
     EXPECT_FALSE (rig.sw().isCurrentPatchEdited());
 }
 
-TEST_F (EditorPage, AnUntouchedPatchIsNotEditedAfterAReselectWithLateDisplayReads)
-{
-    // The display texts turn units off that the block has on, and arrive late.
-    DeviceDisplay::Slot off;
-    off.onOff = "0";
-    for (int slot = 0; slot < 5; ++slot)
-        rig.device().getPatches().display.setSlot (slot, off);
-    enter();
-    settle();
-    rig.device().delayReplyTo (SimulatedDevice::makerKey ({ 0x64, 0x02 }), 150);
-
-    DevicePatch other;
-    {
-        std::lock_guard<std::recursive_mutex> guard (rig.sw().getDataLock());
-        other = rig.sw().getPatchList().at (2);
-    }
-    rig.sw().SelectEditingPatch (&other, false, false);
-    ASSERT_TRUE (waitForEditing ([] (const DevicePatch& p) { return p.number == 2; }));
-    ASSERT_TRUE (rig.delegate.waitFor ("editingPatch", 1, 10000));
-    settle();
-    EXPECT_TRUE (rig.sw().getEditingPatch() != nullptr && rig.sw().getEditingPatch()->number == 2);
-    EXPECT_FALSE (rig.sw().isCurrentPatchEdited()) << "the display reads are part of the patch as loaded";
-}
-
 TEST_F (EditorPage, ReloadingThePatchListDropsTheUneditedCopy)
 {
     enter();

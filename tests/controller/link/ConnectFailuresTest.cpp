@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -119,12 +121,19 @@ TEST (ConnectFailures, ReconnectHwLeadsToANewConnect)
     f.device().getEvents().sendReconnect();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return f.received ("Identity") == 1; }));
     ASSERT_TRUE (f.waitForState (DeviceState::Connected));
-    const auto names = f.receivedNames();
+    auto names = f.receivedNames();
+    // The display texts that the first connect's selection asks for once its dump is in may
+    // come at any point: they are no step of the sequence.
+    names.erase (std::remove_if (names.begin(), names.end(), [] (const std::string& n) { return n.rfind ("64 02", 0) == 0; }),
+                 names.end());
     ASSERT_GE (names.size(), 3u);
     EXPECT_EQ (names[0], "Exit Async mode");
     EXPECT_EQ (names[1], "Exit Sync mode");
     EXPECT_EQ (names[2], "Identity");
-    EXPECT_EQ (names.back(), "Enable Audio");
+    std::string all;
+    for (const auto& n : names)
+        all += n + ", ";
+    EXPECT_EQ (names.back(), "Enable Audio") << all;
 }
 
 TEST (ConnectFailures, TheWaitForEffectLoadsIsBoundedAndEndsWhenTheLinkStops)
