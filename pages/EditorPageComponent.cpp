@@ -456,7 +456,8 @@ void EditorPageComponent::updateFromPatch()
     clearPedalTiles();
 
     EditorPatchSnapshot snapshot;
-    if (! snapshot.read (sw, row))
+    // A disconnected device has no tiles, whatever the list still holds or a late change says.
+    if (sw.getState() == DeviceState::Disconnected || ! snapshot.read (sw, row))
     {
         patchNumberLabel.setText ({}, juce::dontSendNotification);
         patchNameLabel.setText ("---", juce::dontSendNotification);

@@ -593,7 +593,9 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
                     release.first->fulfil (CommandState::Completed, release.second);
                 return;
             }
-            if (inFlight != resyncing.load() && failOnErrorStatus (*inFlight, message))
+            // A run that expects no reply did not ask for a status: a report the device sends
+            // meanwhile (a completion's) goes to the listeners.
+            if (inFlight != resyncing.load() && ! inFlight->noReply && failOnErrorStatus (*inFlight, message))
                 return;
         }
         catch (...)

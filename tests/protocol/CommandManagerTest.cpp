@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -35,7 +36,11 @@ struct RecordingDelegate : CommandDelegate
         const auto* data = message.getSysExData();
         sent.push_back ({ std::vector<uint8_t> (data, data + message.getSysExDataSize()), std::this_thread::get_id() });
         changed.notify_all();
+        if (onSend)
+            onSend();
     }
+
+    std::function<void()> onSend; // runs inside the send, as a device that answers at once
 
     bool waitFor (size_t count, int ms = 2000)
     {
@@ -234,6 +239,29 @@ TEST_F (CommandManagerTest, AnErrorStatusIsTheAnswerOfTheRunWaitingForSomethingE
                "ERROR executing command : Blocker - Error - bad 8");
     EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
     device.join();
+}
+
+TEST_F (CommandManagerTest, AReportArrivingWhileARequestOnlyRunIsSentGoesToTheListeners)
+{
+    manager->addErrorStatusForm (SysExMessage ({ M, 0x00, 0x6E, 0x00, X }, false, true),
+                                 [] (const SysExMessage& status) -> std::optional<std::string> {
+                                     if (status.getByte (4) == 0)
+                                         return std::nullopt;
+                                     return "bad";
+                                 });
+    std::atomic<int> reports { 0 };
+    manager->registerListener (Command ("Respondence", 100, std::vector<SysExMessage> {},
+                                        { SysExMessage ({ M, 0x00, 0x6E, 0x00, X }, false, true) },
+                                        [&] (Command&, bool) { ++reports; return false; }));
+    // The device reports a failed operation before the send of the request that started it returns.
+    delegate.onSend = [this] { manager->handleIncomingMidiMessage (nullptr, sysEx ({ M, 0x00, 0x6E, 0x00, 8 })); };
+    CommandRequest r;
+    r.id = aId;
+    r.timeoutMs = 2000;
+    const auto run = manager->enqueueAndWait (r);
+    EXPECT_EQ (run->getStatus(), CommandState::Completed) << "it asked for no answer";
+    delegate.onSend = nullptr;
+    EXPECT_EQ (reports, 1) << "the report reached its listener";
 }
 
 TEST_F (CommandManagerTest, UnknownIdThrowsAndQueuesNothing)
