@@ -3,6 +3,7 @@
 #include "protocol/support/BoundedFileReader.h"
 #include "protocol/support/CheckedFileWriter.h"
 #include "protocol/support/DebugLog.h"
+#include "protocol/support/Utf8Check.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,7 +41,7 @@ bool SettingsFile::parse (const void* data, size_t size, juce::StringPairArray& 
         return false;
     // Only UTF-8 text is a settings file (JUCE's string code must never see other bytes).
     const auto* bytes = static_cast<const char*> (data);
-    if (std::memchr (bytes, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    if (std::memchr (bytes, 0, size) != nullptr || ! Utf8Check::isWellFormed (bytes, size))
         return false;
     // JUCE's reader can loop for ever on a processing instruction inside the document; the
     // settings file holds none but its leading declaration, so a text with more is damaged.
