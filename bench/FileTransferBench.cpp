@@ -2,6 +2,7 @@
 // file operations over the modelled USB-MIDI link, each beside its floor: every message's latency
 // plus every byte at the link's byte rate, from the messages that crossed in that run.
 #include "BenchFigures.h"
+#include "ModelledLinkRig.h"
 
 #include "support/ControllerRig.h"
 #include "support/TestEnvironment.h"
@@ -55,17 +56,13 @@ std::shared_ptr<juce::MemoryBlock> benchFile()
 template <typename Run>
 void transferRuns (benchmark::State& state, bool write, Run&& run)
 {
-    // As in the tests: a home of its own, and this thread as the message thread.
-    strumwell::test::TemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    strumwell::test::ControllerRig::Settings settings;
-    settings.device.link.modelled = true;
-    strumwell::test::ControllerRig rig (settings);
-    if (! rig.openLink())
+    ModelledLinkRig modelled;
+    if (! modelled.open())
     {
         state.SkipWithError ("the link did not open");
         return;
     }
+    auto& rig = *modelled.rig;
     auto crossings = std::make_shared<Crossings>();
     rig.ports()->setObserver ([crossings] (bool, const juce::MidiMessage& message) {
         ++crossings->messages;
@@ -98,7 +95,7 @@ void transferRuns (benchmark::State& state, bool write, Run&& run)
             break;
         }
         runMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-        floorMs = crossings->floorMs (settings.device.link);
+        floorMs = crossings->floorMs (modelled.link());
     }
     rig.ports()->setObserver ({});
     state.counters[BenchFigures::runCounter] = runMs;

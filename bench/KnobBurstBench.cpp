@@ -4,10 +4,10 @@
 // the requests that went out, the time from the last change until the device holds it, the
 // awaited queries refused, and (for the record) the burst's own time and the queries' time.
 #include "BenchFigures.h"
+#include "ModelledLinkRig.h"
 
 #include "controller/core/SW.h"
 #include "support/ControllerRig.h"
-#include "support/TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -63,17 +63,14 @@ std::vector<Edit> receivedEdits (SimulatedDevice& device)
 
 void knobBurst (benchmark::State& state, bool twoKnobs)
 {
-    strumwell::test::TemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    strumwell::test::ControllerRig::Settings settings;
-    settings.device.link.modelled = true;
-    strumwell::test::ControllerRig rig (settings);
-    if (! rig.openLink())
+    ModelledLinkRig modelled;
+    if (! modelled.open())
     {
         state.SkipWithError ("the link did not open");
         return;
     }
-    const auto& link = settings.device.link;
+    auto& rig = *modelled.rig;
+    const auto& link = modelled.link();
     rig.seam().slowSends (0.0, link.bytesPerSecond);
     SW& sw = rig.controller();
 

@@ -63,22 +63,7 @@ protected:
     }
 
     // The fixture list on the device and read into the controller afresh.
-    void sync()
-    {
-        sw().getDeviceEffects().clear();
-        for (auto* effect : known)
-        {
-            effect->availability = 2;
-            effect->favorite = false;
-        }
-        files().store().clear();
-        putDeviceFile (listName, fixture);
-        for (const auto& r : { a1, a20, b30 })
-            putDeviceFile (r.fileName, std::vector<uint8_t> { 1, 2, 3 });
-        sw().getFxParamInfo (false);
-        ASSERT_TRUE (sw().allDeviceEffectsAvailable());
-        rig.device().clearReceived();
-    }
+    void sync() { readListAfresh (fixture, { a1.fileName, a20.fileName, b30.fileName }, known); }
 
     const juce::MemoryBlock fixture = list ({ a1, a8, a20 }, { b30 });
     std::vector<VdlEffect*> known;

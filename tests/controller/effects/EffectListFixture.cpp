@@ -162,6 +162,24 @@ void EffectListFixture::putDeviceFile (const std::string& name, const std::vecto
     files().store().store (name, bytes, 0);
 }
 
+void EffectListFixture::readListAfresh (const juce::MemoryBlock& list, const std::vector<std::string>& moduleFiles,
+                                        const std::vector<VdlEffect*>& records)
+{
+    sw().getDeviceEffects().clear();
+    for (auto* effect : records)
+    {
+        effect->availability = 2;
+        effect->favorite = false;
+    }
+    files().store().clear();
+    putDeviceFile (listName, list);
+    for (const auto& name : moduleFiles)
+        putDeviceFile (name, std::vector<uint8_t> { 1, 2, 3 });
+    sw().getFxParamInfo (false);
+    ASSERT_TRUE (sw().allDeviceEffectsAvailable());
+    rig.device().clearReceived();
+}
+
 std::vector<uint8_t> EffectListFixture::deviceFile (const std::string& name)
 {
     return files().store().read (name).value_or (std::vector<uint8_t> {});

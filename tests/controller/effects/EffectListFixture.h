@@ -62,6 +62,11 @@ protected:
     void putDeviceFile (const std::string& name, const juce::MemoryBlock& bytes);
     void putDeviceFile (const std::string& name, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> deviceFile (const std::string& name);
+    // The list and a small module file for each name on the device, read into the controller
+    // afresh, with the registry records given available again and no favourite; every device
+    // effect must then be available. What the device received before is forgotten.
+    void readListAfresh (const juce::MemoryBlock& list, const std::vector<std::string>& moduleFiles,
+                         const std::vector<VdlEffect*>& records);
     static std::vector<uint8_t> bytesOf (const juce::MemoryBlock& block);
     static std::vector<uint8_t> localFileBytes (const std::string& path);
     // The ids of the records of the device's list file, as the controller's parser reads them.

@@ -44,19 +44,7 @@ protected:
     void sync()
     {
         files().setFaults ({});
-        sw().getDeviceEffects().clear();
-        for (auto* effect : known)
-        {
-            effect->availability = 2;
-            effect->favorite = false;
-        }
-        files().store().clear();
-        putDeviceFile (listName, fixture);
-        for (const auto& r : { a1, a20, b30 })
-            putDeviceFile (r.fileName, std::vector<uint8_t> { 1, 2, 3 });
-        sw().getFxParamInfo (false);
-        ASSERT_TRUE (sw().allDeviceEffectsAvailable());
-        rig.device().clearReceived();
+        readListAfresh (fixture, { a1.fileName, a20.fileName, b30.fileName }, known);
         delegate.clear();
     }
 
